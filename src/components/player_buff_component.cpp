@@ -11,6 +11,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/consumables/item_data_consumable_buff.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/services/cached_autoload.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -235,7 +236,7 @@ double PlayerBuffComponent::get_attack_damage_flat_precise() const {
     if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this))
         total += upgrades->get_permanent_attack_total();
     if (is_limited_bonus_weapon_wielded())
-        return double(CombatGearRules::scale_gatling_flat_bonus(round_half_away(total)));
+        return double(ItemDataTool::scale_gatling_flat_bonus(round_half_away(total)));
     return total;
 }
 
@@ -252,14 +253,14 @@ double PlayerBuffComponent::get_attack_damage_percent() const {
     if (auto* ads = cached_autoload<DailyAttackBonusSource>()) total += ads->get_daily_random_attack_percent_bonus();
     if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this))
         total += upgrades->get_permanent_attack_percent_bonus();
-    if (is_limited_bonus_weapon_wielded()) return CombatGearRules::scale_gatling_bonus_amount(total);
+    if (is_limited_bonus_weapon_wielded()) return ItemDataTool::scale_gatling_bonus_amount(total);
     return total;
 }
 
 double PlayerBuffComponent::get_attack_speed_mult() const {
     double m = 1.0;
     for (const ActiveBuff& b : _buffs) m *= b.attack_speed_mult;
-    if (is_limited_bonus_weapon_wielded()) return CombatGearRules::cap_gatling_multiplier(m);
+    if (is_limited_bonus_weapon_wielded()) return ItemDataTool::cap_gatling_multiplier(m);
     return m;
 }
 
@@ -267,7 +268,7 @@ double PlayerBuffComponent::get_crit_chance() const {
     double c = 0.0;
     for (const ActiveBuff& b : _buffs) c += b.crit_chance;
     c += _pet_bonus("crit_chance");
-    if (is_limited_bonus_weapon_wielded()) c = CombatGearRules::cap_gatling_bonus_fraction(c);
+    if (is_limited_bonus_weapon_wielded()) c = ItemDataTool::cap_gatling_bonus_fraction(c);
     return std::clamp(c, 0.0, 1.0);
 }
 
@@ -282,7 +283,7 @@ double PlayerBuffComponent::get_lifesteal_percent_before_gatling() const {
 
 double PlayerBuffComponent::get_lifesteal_percent() const {
     double v = get_lifesteal_percent_before_gatling();
-    if (is_limited_bonus_weapon_wielded()) v = CombatGearRules::scale_gatling_lifesteal_efficiency(v);
+    if (is_limited_bonus_weapon_wielded()) v = ItemDataTool::scale_gatling_lifesteal_efficiency(v);
     return std::clamp(v, 0.0, 1.0);
 }
 

@@ -79,33 +79,28 @@ public:
     virtual int64_t get_permanent_max_health_flat() = 0;
 };
 
-// The gear rules the combat numbers use. The gear code installs the full rules (affixes, stars,
-// enhancement); the defaults read the plain item fields.
+// The gear rules the combat numbers use: the gear's own rules (affix, stars and enhancement of a piece or a
+// weapon, the limited bonuses of the gatling and the electric pickaxe), the same that the item tooltip shows,
+// so the stats panel and the tooltip never disagree. Tests put rules of their own in place with `set`.
 class CombatGearRules {
 public:
-    static constexpr double GATLING_MAX_COMBAT_BONUS_PERCENT = 0.5;
-
     virtual ~CombatGearRules() = default;
-    // The gatling gun and the electric pickaxe: their combat bonuses are halved or capped.
+    // The gatling gun and the electric pickaxe (an affixed wrapper of either too): their combat bonuses are
+    // halved or capped (ItemDataTool's limited-weapon rules).
     virtual bool has_limited_combat_bonus_efficiency(const ItemData& item) const;
     virtual int64_t get_effective_base_damage(const ItemDataTool& tool) const;
     virtual int64_t get_effective_defence(const ItemDataEquip& equip) const;
     virtual double get_equip_damage_reduction(const ItemDataEquip& equip) const;
     virtual double get_equip_move_speed_mult(const ItemDataEquip& equip) const;
-    // The armour piece an inventory item stands for (an affixed wrapper's base), none for other items.
-    virtual const ItemDataEquip* resolve_equip(const ItemData& item) const;
+    // The armour piece an inventory item stands for as it is worn: a plain piece itself, an affixed
+    // wrapper's copy stamped with its affix, stars and enhancement; none for other items.
+    virtual std::shared_ptr<const ItemDataEquip> resolve_equip(const std::shared_ptr<ItemData>& item) const;
     // The translated display name with its affix.
     virtual std::string get_item_name(const ItemData& item) const;
 
-    // Never null: the installed rules, else the defaults.
+    // Never null: the rules a test put in place, else the gear's own.
     static const CombatGearRules& get();
     static void set(const CombatGearRules* rules);
-
-    static double cap_gatling_bonus_fraction(double bonus);
-    static double cap_gatling_multiplier(double mult);
-    static double scale_gatling_bonus_amount(double bonus);
-    static int64_t scale_gatling_flat_bonus(int64_t bonus);
-    static double scale_gatling_lifesteal_efficiency(double ratio);
 };
 
 // The services above are reached with autoload<T>() (each interface names its service node).

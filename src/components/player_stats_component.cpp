@@ -31,7 +31,7 @@ std::shared_ptr<InventoryDataEquip> equip_of(Node* owner) {
     return holder != nullptr ? holder->get_equip_inventory_data() : nullptr;
 }
 
-// The worn armour pieces, resolved from their wrappers.
+// The worn armour pieces as they are worn: an affixed wrapper as its stamped copy.
 template <class F>
 void for_each_armour(Node* owner, F&& fn) {
     auto equip = equip_of(owner);
@@ -39,7 +39,7 @@ void for_each_armour(Node* owner, F&& fn) {
     const CombatGearRules& rules = CombatGearRules::get();
     for (const auto& slot : equip->slot_datas) {
         if (!slot || !slot->get_item_data()) continue;
-        if (const ItemDataEquip* piece = rules.resolve_equip(*slot->get_item_data())) fn(*piece);
+        if (const std::shared_ptr<const ItemDataEquip> piece = rules.resolve_equip(slot->get_item_data())) fn(*piece);
     }
 }
 

@@ -25,7 +25,6 @@
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/ui/gui.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
@@ -50,7 +49,6 @@
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
-#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 #include "src/scenes/ui/input_dialog/input_dialog.hpp"
@@ -72,7 +70,6 @@ constexpr const char* AXE = "res://resources/tools/axe";
 constexpr const char* PICKAXE = "res://resources/tools/pickaxe";
 constexpr const char* DAGGER = "res://resources/tools/weapons/sword/匕首";
 constexpr const char* MAGIC_CORE = "res://resources/items/rare/魔核";
-constexpr const char* SPAWN_STAFF = "res://resources/tools/unique/刷怪杖";
 constexpr int64_t DAGGER_WOOD = 12, DAGGER_IRON = 8, DAGGER_COAL = 3;
 constexpr const char* STONE_ITEM = "res://resources/items/rock";
 constexpr const char* WEAPON_NAME = "破晓";
@@ -321,44 +318,6 @@ std::shared_ptr<SlotData> slot_holding(const std::shared_ptr<ItemData>& item) {
         for (const auto& slot : inventory->slot_datas)
             if (slot && slot->get_item_data() == item) return slot;
     return nullptr;
-}
-
-// The open action list's entry `id` clicked (none: the first entry).
-void click_action(GameDriver& d, const std::string& id) {
-    ActionSelectPopup* popup = nullptr;
-    d.run_until(
-        [&] {
-            popup = nullptr;
-            for (auto* p : d.find_nodes<ActionSelectPopup>())
-                if (p->is_visible_in_tree() && !p->is_queued_for_deletion()) popup = p;
-            return popup != nullptr;
-        },
-        2.0);
-    ASSERT_NE(popup, nullptr) << "no action list opened";
-    const auto& ops = popup->get_operations();
-    const auto buttons = popup->get_option_buttons();
-    size_t index = 0;
-    if (!id.empty()) {
-        index = ops.size();
-        for (size_t i = 0; i < ops.size(); ++i)
-            if (ops[i].id == id) index = i;
-    }
-    ASSERT_LT(index, buttons.size()) << "the action list has no entry " << id;
-    // An entry below the list's visible part: the mouse wheel over the list brings it up.
-    auto centre = [&] {
-        const Rect2 r = buttons[index]->get_global_rect();
-        return r.position + r.size * 0.5f;
-    };
-    for (int i = 0; i < 12 && Gui::get().find_control_at(centre()) != buttons[index]; ++i) {
-        const Vector2 at = popup->get_global_rect().get_center();
-        d.move_mouse(at);
-        d.mouse_down(at, MouseButton::WHEEL_DOWN);
-        d.mouse_up(at, MouseButton::WHEEL_DOWN);
-        d.frames(2);
-    }
-    ASSERT_EQ(Gui::get().find_control_at(centre()), buttons[index]) << "the entry " << id << " never showed";
-    d.click(buttons[index]);
-    d.frames(3);
 }
 
 // Commits `text` to the focused field, as a keyboard or an input method does.

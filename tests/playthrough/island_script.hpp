@@ -32,6 +32,8 @@ namespace island_script {
 inline constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
 inline constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
 inline constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
+// The spawning staff, which calls up a training dummy (the running game places none of its own).
+inline constexpr const char* SPAWN_STAFF = "res://resources/tools/unique/刷怪杖";
 inline constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 inline constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
 

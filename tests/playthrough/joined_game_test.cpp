@@ -16,6 +16,7 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/farm/farm_links.hpp"
 #include "src/resources/farm/farm_manager.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/rare/heaven_recall_stone_service.hpp"
 #include "src/resources/items/rare/item_data_ad_time_fix.hpp"
 #include "src/resources/items/rare/item_data_farm_time_fix.hpp"
@@ -74,6 +75,7 @@ std::vector<Link> links() {
         QM_NAMED_LINK(PetBonusSource),
         QM_NAMED_LINK(DailyAttackBonusSource),
         QM_NAMED_LINK(BossSetBonusSource),
+        QM_NAMED_LINK(GrantedAffixSource),
         QM_NAMED_LINK(PlayerArmourAffixHooks),
         QM_NAMED_LINK(PlayerBossSetHooks),
         QM_NAMED_LINK(EquipAffixCooldownSource),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.hpp"
+#include "engine/ui/gui.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "island_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
@@ -11,6 +12,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
@@ -160,6 +162,43 @@ void close_forge_shop(GameDriver& d, const ForgeShop& shop) {
         d.click(shop.forge->back_button);
         d.frames(4);
     }
+}
+
+void click_action(GameDriver& d, const std::string& id) {
+    ActionSelectPopup* popup = nullptr;
+    d.run_until(
+        [&] {
+            popup = nullptr;
+            for (auto* p : d.find_nodes<ActionSelectPopup>())
+                if (p->is_visible_in_tree() && !p->is_queued_for_deletion()) popup = p;
+            return popup != nullptr;
+        },
+        2.0);
+    ASSERT_NE(popup, nullptr) << "no action list opened";
+    const auto& ops = popup->get_operations();
+    const auto buttons = popup->get_option_buttons();
+    size_t index = 0;
+    if (!id.empty()) {
+        index = ops.size();
+        for (size_t i = 0; i < ops.size(); ++i)
+            if (ops[i].id == id) index = i;
+    }
+    ASSERT_LT(index, buttons.size()) << "the action list has no entry " << id;
+    // An entry below the list's visible part: the mouse wheel over the list brings it up.
+    auto centre = [&] {
+        const Rect2 r = buttons[index]->get_global_rect();
+        return r.position + r.size * 0.5f;
+    };
+    for (int i = 0; i < 12 && Gui::get().find_control_at(centre()) != buttons[index]; ++i) {
+        const Vector2 at = popup->get_global_rect().get_center();
+        d.move_mouse(at);
+        d.mouse_down(at, MouseButton::WHEEL_DOWN);
+        d.mouse_up(at, MouseButton::WHEEL_DOWN);
+        d.frames(2);
+    }
+    ASSERT_EQ(Gui::get().find_control_at(centre()), buttons[index]) << "the entry " << id << " never showed";
+    d.click(buttons[index]);
+    d.frames(3);
 }
 
 } // namespace menu_script

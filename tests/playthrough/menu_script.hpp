@@ -57,4 +57,8 @@ void close_forge_shop(GameDriver& d, const ForgeShop& shop);
 // Drinks a healing potion with the quick-use key when below half health.
 void drink_when_low(GameDriver& d);
 
+// The open action list's entry `id` clicked where it shows (none: the first entry); fails the test when no
+// list opens or it has no such entry.
+void click_action(GameDriver& d, const std::string& id);
+
 } // namespace menu_script

@@ -10,9 +10,10 @@
 #include "engine/scene/node.hpp"
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/equip/boss_set_catalog.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/scenes/entities/player/player_affix_links.hpp"
 
-class BossSetEffects : public Node, public BossSetBonusSource, public PlayerBossSetHooks {
+class BossSetEffects : public Node, public BossSetBonusSource, public GrantedAffixSource, public PlayerBossSetHooks {
     QM_CLASS(BossSetEffects, Node)
 public:
     static constexpr const char* NODE_NAME = "BossSetEffects";
@@ -35,8 +36,8 @@ public:
     const std::vector<BossSetCatalog::GrantedAffix>& get_granted_affix_modifiers() const {
         return _bonus.granted_affixes;
     }
-    bool has_granted_affix(const std::string& affix_id) const;
-    double get_granted_affix_power_mult(const std::string& affix_id) const;
+    bool has_granted_affix(const std::string& affix_id) const override;
+    double get_granted_affix_power_mult(const std::string& affix_id) const override;
     const BossSetCatalog::Bonus& get_bonus() const { return _bonus; }
 
 private:

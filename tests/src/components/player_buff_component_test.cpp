@@ -296,6 +296,7 @@ TEST_F(BuffTest, StatGettersFoldBuffsAndStandingBonusesWithinTheirBounds) {
     // The crit chance is a fraction within 0..1 and lifesteal heals at least 1 of any damage.
     pets->bonuses = {{"crit_chance", 5.0}};
     CombatGearRules::set(nullptr);
+    body->tool = nullptr;
     EXPECT_DOUBLE_EQ(buffs->get_crit_chance(), 1.0);
     EXPECT_EQ(buffs->get_lifesteal_heal(1), 1);
     EXPECT_EQ(buffs->get_lifesteal_heal(100), 20) << "the pets' share is gone";

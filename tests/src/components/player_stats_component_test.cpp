@@ -12,6 +12,7 @@
 #include "src/components/player_buff_component.hpp"
 #include "src/components/player_stats_component.hpp"
 #include "src/resources/items/consumables/item_data_consumable_buff.hpp"
+#include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_services.hpp"
@@ -69,9 +70,11 @@ public:
     double get_attack_speed_mult() const override { return attack; }
 };
 
-// Armour rules that read an affix reduction and move factor off the description.
+// Armour rules that read an affix reduction off the description and count the plain defence (the gear's
+// own rule would count a piece of defence 0 as 1).
 class AffixRules : public CombatGearRules {
 public:
+    int64_t get_effective_defence(const ItemDataEquip& e) const override { return e.defence; }
     double get_equip_damage_reduction(const ItemDataEquip& e) const override { return e.range_multiplier - 1.0; }
 };
 
@@ -223,6 +226,40 @@ TEST_F(StatsTest, TheWeaponsHitCarriesTheFlatAndPercentBonuses) {
     wield("", 10);
     stats->refresh();
     EXPECT_EQ(stats->get_snapshot()->weapon_name, "武器");
+}
+
+TEST_F(StatsTest, WithoutRulesOfItsOwnTheGameCountsTheGearsAffixesStarsAndEnhancement) {
+    // A "blessed" armour wrapper at +10 (14, x1.15 = 16, x2 = 32, 5 % reduction), "agile" shoes carrying their
+    // affix (5, x1.05 = 5, 10 % faster) and a helmet of two stars (10, x1.34 = 13).
+    auto armour = std::make_shared<ItemDataAffixedEquip>();
+    armour->base_equip = std::make_shared<ItemDataEquipArmor>();
+    armour->base_equip->defence = 14;
+    armour->affix_id = "blessed";
+    armour->enhance_level = 10;
+    auto shoes = std::make_shared<ItemDataEquipShoes>();
+    shoes->defence = 5;
+    shoes->affix_id = "agile";
+    auto helmet = std::make_shared<ItemDataEquipHelmet>();
+    helmet->defence = 10;
+    helmet->star_level = 2;
+    body->equip->ensure_slot_count();
+    const std::shared_ptr<ItemData> worn[] = {helmet, armour, shoes};
+    for (size_t i = 0; i < 3; ++i) body->equip->slot_datas[i] = std::make_shared<SlotData>(worn[i], 1);
+    stats->refresh();
+    auto s = stats->get_snapshot();
+    EXPECT_EQ(s->equip_defence, 13 + 32 + 5);
+    EXPECT_EQ(body->defence, 13 + 32 + 5);
+    EXPECT_NEAR(s->equip_damage_reduction_percent, 5.0, 1e-9);
+    EXPECT_NEAR(stats->get_equip_damage_reduction_fraction(), 0.05, 1e-9);
+    EXPECT_NEAR(s->equip_move_speed_bonus_percent, 10.0, 1e-9);
+
+    // The gatling's own damage (20, x0.82 = 16) and the flat bonus it keeps half of.
+    wield(ItemDataTool::GATLING_NAME, 20);
+    buff(6, 0.0);
+    stats->refresh();
+    EXPECT_EQ(stats->get_snapshot()->weapon_base_damage, 16);
+    EXPECT_DOUBLE_EQ(stats->get_snapshot()->attack_damage_flat, 3.0);
+    EXPECT_EQ(stats->get_snapshot()->final_attack_damage, 19);
 }
 
 TEST_F(StatsTest, DefenceReductionAndSpeedsFollowTheirOrderOfApplication) {

@@ -19,9 +19,11 @@ struct ProjectileAffixMods {
     bool empty() const { return !has_scatter && !enemy_piercing && !has_ricochet; }
 };
 
-// The affixes that worn boss sets grant to the wielded weapon (the boss-set effects service answers).
+// The affixes that worn boss sets grant to the wielded weapon: the boss-set effects service (node
+// "BossSetEffects") answers, reached with autoload<T>().
 class GrantedAffixSource {
 public:
+    static constexpr const char* NODE_NAME = "BossSetEffects";
     virtual ~GrantedAffixSource() = default;
     virtual bool has_granted_affix(const std::string& affix_id) const = 0;
     // The power of that grant, 1.0 when there is none.
@@ -125,8 +127,9 @@ public:
     int64_t get_legendary_soul_hook_damage() const;
     bool has_legendary_grappling_hook() const;
     double get_legendary_grapple_lock_range() const;
-    // The modifiers a gun hands to its bullets; `grants` (the boss-set effects) may add ricochet.
-    ProjectileAffixMods get_legendary_projectile_mods(const GrantedAffixSource* grants = nullptr) const;
+    // The modifiers a gun hands to its bullets; `grants` (the boss-set effects, none when absent) may add
+    // ricochet.
+    ProjectileAffixMods get_legendary_projectile_mods(const GrantedAffixSource* grants) const;
 
     // ---- limited-weapon rules -----------------------------------------------------------------------
     static double cap_gatling_bonus_fraction(double bonus);

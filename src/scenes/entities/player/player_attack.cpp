@@ -538,13 +538,13 @@ int64_t Player::compute_gather_damage(double efficiency) {
     double bonus = 0.0;
     if (auto* tree = autoload<SkillTreeBodyLink>(SkillTreeBodyLink::NODE_NAME))
         bonus = tree->get_gather_efficiency_bonus(tree->weapon_kind_of(this));
-    if (is_limited_bonus_weapon_wielded()) bonus = CombatGearRules::scale_gatling_bonus_amount(bonus);
+    if (is_limited_bonus_weapon_wielded()) bonus = ItemDataTool::scale_gatling_bonus_amount(bonus);
     return std::max<int64_t>(1, int64_t(std::round(efficiency + bonus)));
 }
 
 double Player::get_attack_speed_multiplier() const {
     double m = buff_component ? buff_component->get_attack_speed_mult() : 1.0;
     if (stats_component) m *= 1.0 + stats_component->get_snapshot()->equip_attack_speed_bonus_percent / 100.0;
-    if (is_limited_bonus_weapon_wielded()) m = CombatGearRules::cap_gatling_multiplier(m);
+    if (is_limited_bonus_weapon_wielded()) m = ItemDataTool::cap_gatling_multiplier(m);
     return m;
 }

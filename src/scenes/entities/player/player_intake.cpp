@@ -280,7 +280,7 @@ void Player::apply_lifesteal_from_weapon_damage(int64_t damage_dealt) {
     ratio += PlayerToolAffixes::blood_drink_ratio(weapon.get());
     ratio = std::min(ratio, PlayerToolAffixes::BLOOD_DRINK_MAX_RATIO);
     if (weapon && CombatGearRules::get().has_limited_combat_bonus_efficiency(*weapon))
-        ratio = CombatGearRules::scale_gatling_lifesteal_efficiency(ratio);
+        ratio = ItemDataTool::scale_gatling_lifesteal_efficiency(ratio);
     const int64_t amount = std::max<int64_t>(0, int64_t(std::floor(double(damage_dealt) * ratio)));
     if (amount > 0) heal(amount);
 }

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_stream.hpp"
 #include "engine/audio/audio_stream_player.hpp"
 #include "engine/core/deferred.hpp"
+#include "engine/core/log.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -14,6 +15,7 @@
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/tools/gun_scene/gun_projectile/gun_projectile.hpp"
 #include "src/scenes/tools/melee_tool_parts.hpp"
@@ -98,7 +100,12 @@ Vector2 Gun::_get_shoot_direction() const {
 
 ProjectileAffixMods Gun::_get_projectile_affix_mods(bool skill_piercing) const {
     if (!current_tool_data) return {};
-    ProjectileAffixMods mods = current_tool_data->get_legendary_projectile_mods();
+    // The worn boss sets may grant the bullets a ricochet: the boss-set effects service knows.
+    const GrantedAffixSource* grants = cached_autoload<GrantedAffixSource>();
+    if (grants == nullptr)
+        push_warning_once("Gun.granted_affixes",
+                          "Gun: no boss-set effects service (BossSetEffects): the worn sets grant the bullets nothing");
+    ProjectileAffixMods mods = current_tool_data->get_legendary_projectile_mods(grants);
     if (!skill_piercing) return mods;
     ProjectileAffixMods kept;
     if (mods.has_scatter && mods.scatter_count > 1) {

@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "engine/core/log.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "src/components/mesh_trail_2d.hpp"
+#include "src/resources/items/gear/tool_affix.hpp"
 #include "src/scenes/tools/gun_scene/gun.hpp"
 #include "src/scenes/tools/gun_scene/gun_projectile/gun_projectile.hpp"
 #include "src/scenes/tools/gun_scene/laser_gun/laser_gun.hpp"
@@ -136,6 +138,32 @@ TEST(GunTest, SkillShotsKeepOnlyTheScatterPairOfTheAffixes) {
     EXPECT_EQ(skill.scatter_count, 3);
 }
 
+// The boss-set effects service as far as the gun asks it: a set that grants the bullets a ricochet.
+class GrantingSets : public Node, public GrantedAffixSource {
+public:
+    GrantingSets() { set_name(NODE_NAME); }
+    bool has_granted_affix(const std::string& id) const override { return id == "ricochet"; }
+    double get_granted_affix_power_mult(const std::string&) const override { return 1.0; }
+};
+
+TEST(GunTest, AWornSetsRicochetReachesThePlainShotsAndAMissingServiceIsSaidOnce) {
+    RangedRange r;
+    auto* gun = r.hold<Gun>(Gun::SCENE_PATH, gun_item());
+    {
+        LogCapture log;
+        EXPECT_FALSE(gun->_get_projectile_affix_mods(false).has_ricochet);
+        EXPECT_FALSE(gun->_get_projectile_affix_mods(false).has_ricochet);
+        EXPECT_EQ(log.count(LogLevel::WARNING), 1) << "the missing boss-set effects are said once";
+        EXPECT_TRUE(log.contains(LogLevel::WARNING, "BossSetEffects"));
+    }
+    r.tree.get_root()->make_child<GrantingSets>();
+    r.attack();
+    auto bullets = r.shots<GunProjectile>();
+    ASSERT_EQ(bullets.size(), 1u);
+    EXPECT_EQ(bullets[0]->ricochet_remaining, ToolAffix::LEGENDARY_RICOCHET_COUNT);
+    EXPECT_FALSE(gun->_get_projectile_affix_mods(true).has_ricochet) << "a skill shot never bounces";
+}
+
 TEST(GunTest, TheGatlingKeepsAtMostAHundredAndFiftyBulletsAndItsSkillShotsCarryLess) {
     RangedRange r;
     auto item = gun_item("", Gun::GATLING_SCENE_PATH);
@@ -225,12 +253,37 @@ TEST(BulletTest, ARicochetBulletBouncesItsCountAndHitsATargetOncePerSegment) {
     GunProjectile* shot = b.fire({0.0f, 0.0f}, {1.0f, 0.0f}, false, false, mods);
     EXPECT_EQ(shot->ricochet_remaining, 3);
     const ObjectID id = shot->get_instance_id();
-    // A plain ricochet bullet ends at the target it hits: keep the target out of the way by piercing.
+    // A ricochet bullet bounces off a target's body too: let it pass the target by piercing.
     shot->affix_piercing = true;
     b.r.tree.step(180);
     EXPECT_EQ(dynamic_cast<GunProjectile*>(ObjectDB::get_instance(id)), nullptr);
     // Out, back, out, back: four straight segments, the target in each of them.
     EXPECT_EQ(target->damage_taken.size(), 4u);
+}
+
+TEST(BulletTest, ARicochetBulletBouncesOffAnEnemysBodyIntoTheOneBehindAPlainOneEndsThere) {
+    struct Case {
+        const char* name;
+        int64_t bounces;
+        size_t behind_hits;
+    };
+    const Case cases[] = {{"plain", 0, 0}, {"one bounce", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BulletRun b;
+        // A monster with its body (the circle a bullet bounces off) inside its hurt area.
+        FakeFighter* ahead = b.r.add_target({60.0f, 0.0f});
+        ahead->set_collision_layer(PhysicsLayers::ENEMY_BODY);
+        ahead->make_child<CollisionShape2D>(combat_test::circle(4.0f));
+        FakeFighter* behind = b.r.add_target({-40.0f, 0.0f});
+        ProjectileAffixMods mods;
+        mods.has_ricochet = c.bounces > 0;
+        mods.ricochet_count = c.bounces;
+        b.fire({20.0f, 0.0f}, {1.0f, 0.0f}, false, false, mods);
+        b.r.tree.step(90);
+        EXPECT_EQ(ahead->damage_taken.size(), 1u);
+        EXPECT_EQ(behind->damage_taken.size(), c.behind_hits);
+    }
 }
 
 TEST(BulletTest, TheRoomWallNamesGiveTheBounceNormal) {

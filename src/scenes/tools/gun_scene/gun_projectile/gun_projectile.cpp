@@ -190,7 +190,9 @@ void GunProjectile::advance(double delta) {
 
 void GunProjectile::on_sweep_hit(Node* target) {
     (void)target;
-    if (!piercing && !affix_piercing) _request_destroy();
+    // The target's hurt area took the hit. A bullet with bounces left flies on into the body behind it and
+    // bounces off that (advance's contact ray); any other bullet that does not pierce ends here.
+    if (!piercing && !affix_piercing && ricochet_remaining <= 0) _request_destroy();
 }
 
 bool GunProjectile::is_friendly_summon(Node* node) {

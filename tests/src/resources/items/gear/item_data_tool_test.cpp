@@ -180,7 +180,7 @@ TEST_F(ItemDataToolTest, ProjectileModifiersWithTheBossSetGrant) {
     grants.ricochet = true;
     EXPECT_TRUE(orb->get_legendary_projectile_mods(&grants).empty());
     orb->tool_scene_path = GUN_SCENE;
-    EXPECT_TRUE(orb->get_legendary_projectile_mods().enemy_piercing);
+    EXPECT_TRUE(orb->get_legendary_projectile_mods(nullptr).enemy_piercing);
     auto sword = make_tool("长剑", 10, "scatter");
     sword->tool_scene_path = SWORD_SCENE;
     EXPECT_TRUE(sword->get_legendary_projectile_mods(&grants).empty());
