@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/core/json.hpp"
@@ -16,6 +17,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -34,6 +36,8 @@
 #include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/scenes/dev/clone_duel.hpp"
 #include "src/scenes/dev/heaven_defence.hpp"
 #include "src/scenes/dev/progression.hpp"
@@ -261,6 +265,60 @@ TEST_F(HomeIslandStart, TheButcherQueueWorksOnAfterARestart) {
     bag = PlayerBody::live_player()->get_inventory_data();
     EXPECT_EQ(count_in(bag, SALMON), 0) << "every queued fish was butchered";
     EXPECT_GT(meat_held(), 0);
+}
+
+// A saved queue with entries the game cannot butcher: a fish in a slot past the backpack, one whose item is
+// no fish, an animal in a slot past any farm, beside a salmon it can. The game's own start reads them all
+// back and runs each as a job; at their ends the two fish are skipped with the notice that says why, the
+// animal without one, the salmon becomes meat, and the file then holds empty queues.
+TEST_F(HomeIslandStart, QueuedJobsTheGameCannotButcherAreRefusedAtTheirEnd) {
+    Json profile = farm_profile();
+    profile[K::INVENTORY_SLOTS] = Json::array({nullptr, salmon(2.0, 40.0)});
+    const Json fish = Json{{"item_path", SALMON}, {"slot_idx", 1}, {"fish_weight_kg", 2.0}, {"fish_length_cm", 40.0}};
+    Json far = fish;
+    far["slot_idx"] = 4000;
+    Json wheat = fish;
+    wheat["item_path"] = WHEAT;
+    profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = Json::array({far, wheat, fish});
+    profile[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE] =
+        Json::array({Json{{"slot", 99999}, {"species", "cow"}, {"key", "livestock:99999"}}});
+    write_save(profile);
+    start();
+    auto* queue = autoload<ButcheryQueueManager>();
+    auto* hub = autoload<GameNotificationHub>();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(queue->get_fish_queue().size() + queue->get_livestock_queue().size() +
+                  (queue->get_active_job().active ? 1 : 0),
+              4u)
+        << "every entry read back";
+    std::set<std::string> notices;
+    auto waiting = [queue] {
+        return queue->is_queue_processing() || !queue->get_fish_queue().empty() ||
+               !queue->get_livestock_queue().empty();
+    };
+    for (int i = 0; i < 60 * 90 && waiting(); ++i) {
+        tree->step(1, 1.0 / 60.0);
+        for (const auto& p : hub->get_pending()) notices.insert(p.text);
+        for (const PanelContainer* toast : hub->get_active_toasts())
+            notices.insert(GameNotificationHub::get_toast_text(toast));
+    }
+    EXPECT_FALSE(waiting());
+    std::string all;
+    for (const std::string& n : notices) all += n + "\n";
+    for (const char* reason : {ButcheryService::MSG_INVALID_SLOT, ButcheryService::MSG_INVALID_REQUEST})
+        EXPECT_TRUE(notices.count(
+            TextFormat::fill(LocaleManager::tr(ButcheryQueueManager::MSG_JOB_SKIPPED),
+                             {LocaleManager::tr(ButcheryService::FISH_FALLBACK_NAME), LocaleManager::tr(reason)})))
+            << reason << "\n"
+            << all;
+    EXPECT_EQ(count_in(PlayerBody::live_player()->get_inventory_data(), SALMON), 0);
+    EXPECT_GT(meat_held(), 0);
+    EXPECT_NE(autoload<FarmManager>()->farm.get_livestock_entry(2), nullptr) << "the farm's cow stays";
+    quit();
+    const Json saved = read_save();
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE], Json::array());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE], Json::array());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB], Json::object());
 }
 
 // A start with the device clock set back halts the butcher: the running job is kept (never dropped), and
