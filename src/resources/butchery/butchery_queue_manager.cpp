@@ -35,13 +35,8 @@ void plant_sound() {
     if (auto* audio = autoload<AudioManager>()) audio->play_plant_sfx();
 }
 
-// A whole slot index in 0..1023, else -1.
-int64_t slot_of(const Json& v) {
-    if (!JsonUtil::is_number(v)) return -1;
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || d < 0.0 || d > double(ButcheryQueueManager::MAX_SLOT)) return -1;
-    return int64_t(d);
-}
+// A slot index read as a whole number (a real is cut to its whole part); -1 where there is no number.
+int64_t slot_of(const Json& v) { return JsonUtil::is_number(v) ? JsonUtil::to_int(v, -1) : -1; }
 
 double real_of(const Json& obj, const char* key, double def) {
     auto it = obj.find(key);
@@ -130,17 +125,12 @@ Json ButcheryQueueManager::entry_to_json(const Entry& e, bool livestock) {
     return out;
 }
 
-ButcheryQueueManager::StoredEntry ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, Entry& out,
-                                                                        std::string* why, KnownItems* known) {
+bool ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, Entry& out, KnownItems* known) {
     out = Entry{};
-    if (!value.is_object()) return StoredEntry::NOT_AN_ENTRY;
-    auto kept = [&out, why](std::string reason) {
-        out = Entry{};
-        if (why != nullptr) *why = std::move(reason);
-        return StoredEntry::KEPT_AS_SAVED;
-    };
+    if (!value.is_object()) return false;
     const std::string path = text_of(value, "item_path");
-    // Only packaged fish and meat templates are loaded from a save.
+    // Only packaged fish and meat templates are loaded from a save; any other path leaves the entry
+    // without an item (its job then ends refused).
     std::shared_ptr<ItemData> item;
     if (!path.empty()) {
         const auto seen = known != nullptr ? known->find(path) : KnownItems::iterator{};
@@ -154,29 +144,22 @@ ButcheryQueueManager::StoredEntry ButcheryQueueManager::entry_from_json(const Js
             if (item && !livestock && !ItemDataFish::is_fish_item(item.get())) item.reset();
             if (known != nullptr) known->emplace(path, item);
         }
-        if (!item)
-            return kept("it names " + path + ", which is not a packaged " + (livestock ? "meat" : "fish") +
-                        " template");
     }
-    const char* slot_key = livestock ? "slot" : "slot_idx";
-    const int64_t slot = slot_of(value.value(slot_key, Json()));
-    if (slot < 0) return kept(std::string("its ") + slot_key + " is no whole number in 0.." + std::to_string(MAX_SLOT));
     out.stored = std::make_shared<const Json>(value);
     if (livestock) {
         ButcheryLivestockEntry& l = out.livestock;
-        l.slot = slot;
+        l.slot = slot_of(value.value("slot", Json()));
         l.item = item;
         l.key = text_of(value, "key");
         l.identity_key = text_of(value, "identity_key");
         l.species = text_of(value, "species");
         l.display_name = text_of(value, "display_name");
-        return StoredEntry::RUNNABLE;
+        return true;
     }
-    if (!item) return kept("it names no fish");
     ButcheryFishEntry& f = out.fish;
-    f.slot_idx = slot;
+    f.slot_idx = slot_of(value.value("slot_idx", Json()));
     f.item = item;
-    f.item_path = path;
+    if (item) f.item_path = path;
     f.key = text_of(value, "key");
     f.identity_key = text_of(value, "identity_key");
     f.inv_idx = slot_of(value.value("inv_idx", Json())) == 1 ? 1 : 0;
@@ -184,31 +167,13 @@ ButcheryQueueManager::StoredEntry ButcheryQueueManager::entry_from_json(const Js
     f.fish_length_cm = real_of(value, "fish_length_cm", -1.0);
     out.source = text_of(value, "source") == "barrel" ? "barrel" : "";
     out.barrel_id = text_of(value, "barrel_id");
-    return StoredEntry::RUNNABLE;
+    return true;
 }
 
 Json ButcheryQueueManager::_queue_to_json(bool livestock) const {
-    const std::vector<Entry>& queue = livestock ? _livestock_queue : _fish_queue;
-    const std::vector<KeptRow>& kept = livestock ? _kept_livestock_rows : _kept_fish_rows;
     Json list = Json::array();
-    size_t k = 0;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        for (; k < kept.size() && kept[k].before <= i; ++k) list.push_back(kept[k].row);
-        list.push_back(entry_to_json(queue[i], livestock));
-    }
-    for (; k < kept.size(); ++k) list.push_back(kept[k].row);
+    for (const Entry& e : livestock ? _livestock_queue : _fish_queue) list.push_back(entry_to_json(e, livestock));
     return list;
-}
-
-std::vector<Json> ButcheryQueueManager::get_kept_rows(bool livestock) const {
-    std::vector<Json> rows;
-    for (const KeptRow& k : livestock ? _kept_livestock_rows : _kept_fish_rows) rows.push_back(k.row);
-    return rows;
-}
-
-void ButcheryQueueManager::_front_entry_taken(bool livestock) {
-    for (KeptRow& k : livestock ? _kept_livestock_rows : _kept_fish_rows)
-        if (k.before > 0) --k.before;
 }
 
 Json ButcheryQueueManager::get_profile_patch() const {
@@ -262,19 +227,21 @@ void ButcheryQueueManager::reload_from_profile() {
     };
     _livestock_assist_requested = flag(PROFILE_KEY_LIVESTOCK_ASSIST_REQUESTED, is_butchery_assist_unlocked());
     _fish_assist_requested = flag(PROFILE_KEY_FISH_ASSIST_REQUESTED, false);
-    // Rows this version cannot run, per queue: how many, and what is wrong with the first.
-    struct Unrunnable {
+    // Entries whose item this version does not know, per queue: how many, and the first path.
+    struct Unknown {
         int64_t count = 0;
         std::string first;
     };
-    Unrunnable unrunnable[2];
-    auto note = [&unrunnable](bool livestock, std::string why) {
-        Unrunnable& u = unrunnable[livestock ? 1 : 0];
-        if (u.count++ == 0) u.first = std::move(why);
+    Unknown unknown[2];
+    auto note = [&unknown](const Entry& e, const Json& v, bool livestock) {
+        const bool has_item = livestock ? bool(e.livestock.item) : bool(e.fish.item);
+        const std::string path = text_of(v, "item_path");
+        if (has_item || path.empty()) return;
+        Unknown& u = unknown[livestock ? 1 : 0];
+        if (u.count++ == 0) u.first = path;
     };
-    auto read_queue = [&](const char* key, bool livestock, std::vector<KeptRow>& kept) {
+    auto read_queue = [&](const char* key, bool livestock) {
         std::vector<Entry> out;
-        kept.clear();
         if (!profile.is_object() || !profile.contains(key) || !profile[key].is_array()) return out;
         // Every stored entry is read back, however long the queue: a cap here would lose the player's
         // queued jobs, where the enqueue's own cap only refuses new ones.
@@ -282,53 +249,35 @@ void ButcheryQueueManager::reload_from_profile() {
         out.reserve(profile[key].size());
         for (const Json& v : profile[key]) {
             Entry e;
-            std::string why;
-            switch (entry_from_json(v, livestock, e, &why, &known)) {
-            case StoredEntry::RUNNABLE: out.push_back(std::move(e)); break;
-            case StoredEntry::KEPT_AS_SAVED:
-                kept.push_back(KeptRow{v, out.size()});
-                note(livestock, std::move(why));
-                break;
-            case StoredEntry::NOT_AN_ENTRY: break;
-            }
+            if (!entry_from_json(v, livestock, e, &known)) continue;
+            note(e, v, livestock);
+            out.push_back(std::move(e));
         }
         return out;
     };
-    _fish_queue = read_queue(PROFILE_KEY_FISH_QUEUE, false, _kept_fish_rows);
-    _livestock_queue = read_queue(PROFILE_KEY_LIVESTOCK_QUEUE, true, _kept_livestock_rows);
+    _fish_queue = read_queue(PROFILE_KEY_FISH_QUEUE, false);
+    _livestock_queue = read_queue(PROFILE_KEY_LIVESTOCK_QUEUE, true);
     _job = Job{};
     if (profile.is_object() && profile.contains(PROFILE_KEY_ACTIVE_JOB) &&
         profile[PROFILE_KEY_ACTIVE_JOB].is_object()) {
         const Json& job = profile[PROFILE_KEY_ACTIVE_JOB];
         const std::string type = text_of(job, "type");
         const bool livestock = type == "livestock";
-        if ((type == "fish" || livestock) && job.contains("entry")) {
-            std::string why;
-            switch (entry_from_json(job["entry"], livestock, _job.entry, &why)) {
-            case StoredEntry::RUNNABLE:
-                _job.active = true;
-                _job.livestock = livestock;
-                _job.elapsed = std::max(0.0, real_of(job, "elapsed", 0.0));
-                _job.duration = std::max(0.0, real_of(job, "duration", 0.0));
-                break;
-            case StoredEntry::KEPT_AS_SAVED: {
-                // The running job's entry waits, as saved, at the front of its queue.
-                std::vector<KeptRow>& kept = livestock ? _kept_livestock_rows : _kept_fish_rows;
-                kept.insert(kept.begin(), KeptRow{job["entry"], 0});
-                note(livestock, std::move(why));
-                _job = Job{};
-                break;
-            }
-            case StoredEntry::NOT_AN_ENTRY: _job = Job{}; break;
-            }
+        if ((type == "fish" || livestock) && job.contains("entry") &&
+            entry_from_json(job["entry"], livestock, _job.entry)) {
+            note(_job.entry, job["entry"], livestock);
+            _job.active = true;
+            _job.livestock = livestock;
+            _job.elapsed = std::max(0.0, real_of(job, "elapsed", 0.0));
+            _job.duration = std::max(0.0, real_of(job, "duration", 0.0));
         }
     }
     for (int livestock = 0; livestock < 2; ++livestock) {
-        const Unrunnable& u = unrunnable[livestock];
+        const Unknown& u = unknown[livestock];
         if (u.count == 0) continue;
         push_warning("ButcheryQueueManager: " + std::to_string(u.count) + " saved " +
-                     (livestock ? "livestock" : "fish") + " entries cannot run in this version (the first: " + u.first +
-                     "); they are kept as saved and never started");
+                     (livestock ? "livestock" : "fish") + " entries name no packaged " + (livestock ? "meat" : "fish") +
+                     " template (the first: " + u.first + "); they run without it and are skipped when their jobs end");
     }
     queue_changed.emit();
 }
@@ -386,12 +335,10 @@ void ButcheryQueueManager::_start_next_job() {
     if (!_livestock_queue.empty()) {
         _job = Job{true, true, _livestock_queue.front(), 0.0, 0.0};
         _livestock_queue.erase(_livestock_queue.begin());
-        _front_entry_taken(true);
         _job.duration = LivestockButcheryService::compute_butchery_duration_sec(_job.entry.livestock.species);
     } else if (!_fish_queue.empty()) {
         _job = Job{true, false, _fish_queue.front(), 0.0, 0.0};
         _fish_queue.erase(_fish_queue.begin());
-        _front_entry_taken(false);
         const ButcheryFishEntry& f = _job.entry.fish;
         _job.duration = ButcheryEconomy::compute_butchery_duration_sec(f.item.get(), std::max(0.0, f.fish_weight_kg),
                                                                        std::max(0.0, f.fish_length_cm));
@@ -458,7 +405,7 @@ void ButcheryQueueManager::_finish_job() {
                     return;
                 }
                 toast(TextFormat::fill(LocaleManager::tr(MSG_JOB_SKIPPED),
-                                       {ItemDisplay::get_item_name(job.entry.fish.item.get()),
+                                       {ButcheryService::entry_fish_name(job.entry.fish),
                                         LocaleManager::tr(ButcheryService::MSG_FISH_GONE)}),
                       GameNotificationHub::WARNING);
                 _job = Job{};
@@ -525,8 +472,6 @@ void ButcheryQueueManager::enqueue_livestock(const std::vector<Entry>& entries) 
 void ButcheryQueueManager::cancel_all() {
     _fish_queue.clear();
     _livestock_queue.clear();
-    _kept_fish_rows.clear();
-    _kept_livestock_rows.clear();
     _job = Job{};
     _processing = false;
     _save();

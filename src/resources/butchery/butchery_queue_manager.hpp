@@ -16,10 +16,11 @@
 // found again (no placed id after a reload, or an id the placed-object service no longer knows because
 // the barrel was picked up) is dropped with the skip notice instead of blocking the fish behind it.
 //
-// Every saved entry that is a dictionary is kept and written back as the save holds it. One this version
-// cannot run (a slot that is no whole number in 0..1023, an item path that is no packaged fish or meat
-// template) is kept aside in its place in the queue, with a log line: never started, never shown, and
-// not in the way of the entries behind it.
+// Every saved entry that is a dictionary is read back into its place in the queue and written back as the
+// save holds it while it waits. One the game cannot butcher (a slot no fish or animal stands in, an item
+// path that is no packaged fish or meat template) runs as a job like any other and is refused when it
+// ends: a fish with the skip notice, an animal silently; either is then dropped. A saved job time is held
+// to the longest a job of its kind takes.
 
 #include <cstdint>
 #include <map>
@@ -109,32 +110,18 @@ public:
     void run_livestock_auto_slaughter();
     void run_fish_auto_slaughter() override;
 
-    // The stored form of an entry (an entry read from the save: its row as read) and its reading back.
-    // `known` holds the templates a read has already looked up by their path (a long queue names few).
+    // The stored form of an entry (an entry read from the save: its row as read) and its reading back
+    // (false for a value that is no dictionary, which is dropped). `known` holds the templates a read has
+    // already looked up by their path (a long queue names few).
     using KnownItems = std::map<std::string, std::shared_ptr<ItemData>>;
-    enum class StoredEntry {
-        NOT_AN_ENTRY, // no dictionary: dropped
-        RUNNABLE,     // `out` holds the entry
-        KEPT_AS_SAVED // a row this version cannot run; `why` says what is wrong with it
-    };
     static Json entry_to_json(const Entry& entry, bool livestock);
-    static StoredEntry entry_from_json(const Json& value, bool livestock, Entry& out, std::string* why = nullptr,
-                                       KnownItems* known = nullptr);
-    // The saved rows of a queue that cannot run, as they were written, front first.
-    std::vector<Json> get_kept_rows(bool livestock) const;
+    static bool entry_from_json(const Json& value, bool livestock, Entry& out, KnownItems* known = nullptr);
 
     Signal<> queue_changed;
     Signal<> slaughter_assist_preference_changed;
 
 private:
-    // A saved row that cannot run, with the number of runnable entries of its queue ahead of it.
-    struct KeptRow {
-        Json row;
-        size_t before = 0;
-    };
     Json _queue_to_json(bool livestock) const;
-    // The front entry of a queue left it (its job started): the kept rows behind it move up.
-    void _front_entry_taken(bool livestock);
     void _save();
     void _pre_write_sync();
     Json _job_to_json() const;
@@ -155,8 +142,6 @@ private:
     bool _fish_assist_requested = false;
     std::vector<Entry> _fish_queue;
     std::vector<Entry> _livestock_queue;
-    std::vector<KeptRow> _kept_fish_rows;
-    std::vector<KeptRow> _kept_livestock_rows;
     Job _job;
     bool _processing = false;
     double _running_sec = 0.0;

@@ -86,6 +86,11 @@ std::vector<ButcheryFishEntry> list_fish_entries(const std::shared_ptr<Inventory
     return out;
 }
 
+std::string entry_fish_name(const ButcheryFishEntry& entry) {
+    const std::string name = ItemDisplay::get_item_name(entry.item.get());
+    return name.empty() ? LocaleManager::tr(FISH_FALLBACK_NAME) : name;
+}
+
 bool slot_matches(const std::shared_ptr<InventoryData>& source, const ButcheryFishEntry& entry) {
     if (!source || entry.slot_idx < 0 || entry.slot_idx >= source->get_slot_count()) return false;
     const SlotRef& slot = source->slot_datas[size_t(entry.slot_idx)];
@@ -105,7 +110,7 @@ bool slot_matches(const std::shared_ptr<InventoryData>& source, const ButcheryFi
 ButcheryFishResult butcher_one(const std::shared_ptr<InventoryData>& source, const ButcheryFishEntry& entry,
                                const std::shared_ptr<InventoryData>& meat_target) {
     ButcheryFishResult r;
-    r.fish_name = FISH_FALLBACK_NAME;
+    r.fish_name = LocaleManager::tr(FISH_FALLBACK_NAME);
     auto fail = [&r](const std::string& reason, const char* kind) {
         r.ok = false;
         r.reason = reason;
@@ -115,8 +120,7 @@ ButcheryFishResult butcher_one(const std::shared_ptr<InventoryData>& source, con
     if (!source || (!entry.item && entry.item_path.empty())) return fail(MSG_INVALID_REQUEST, "invalid");
     if (entry.slot_idx < 0 || entry.slot_idx >= source->get_slot_count()) return fail(MSG_INVALID_SLOT, "invalid");
     if (!slot_matches(source, entry)) {
-        if (entry.item)
-            if (std::string name = ItemDisplay::get_item_name(entry.item.get()); !name.empty()) r.fish_name = name;
+        r.fish_name = entry_fish_name(entry);
         return fail(MSG_FISH_GONE, "invalid");
     }
     const SlotRef slot = source->slot_datas[size_t(entry.slot_idx)];

@@ -66,6 +66,8 @@ inline constexpr const char* MSG_GIVE_FAILED = "存入失败";
 inline constexpr const char* FISH_FALLBACK_NAME = "鱼类";
 
 std::vector<ButcheryFishEntry> list_fish_entries(const std::shared_ptr<InventoryData>& inventory);
+// The name a notice gives the entry's fish: its item's name, "鱼类" (translated) without one.
+std::string entry_fish_name(const ButcheryFishEntry& entry);
 // Whether the slot still holds the entry's fish (same object or template path, same weight and length).
 bool slot_matches(const std::shared_ptr<InventoryData>& source, const ButcheryFishEntry& entry);
 ButcheryFishResult butcher_one(const std::shared_ptr<InventoryData>& source, const ButcheryFishEntry& entry,

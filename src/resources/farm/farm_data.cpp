@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "engine/core/log.hpp"
 #include "src/resources/farm/farm_catalog.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
 #include "src/resources/farm/farm_trusted_time.hpp"
@@ -58,7 +57,7 @@ std::string read_string(const Json& obj, const char* key) {
     return m != nullptr && m->is_string() ? m->get<std::string>() : std::string();
 }
 
-// A plot row's values as loading reads them (the index -1 when the row has none).
+// A plot row's values as loading reads them (the index -1 when the row has none that is a number).
 FarmPlotEntry plot_values(const Json& e) {
     FarmPlotEntry out;
     out.index = read_int(e, "index").value_or(-1);
@@ -67,7 +66,8 @@ FarmPlotEntry plot_values(const Json& e) {
     return out;
 }
 
-// A pen row's values as loading reads them (the slot -1 when the row has none); the eggs as saved.
+// A pen row's values as loading reads them (the slot -1 when the row has none that is a number); the eggs
+// as saved.
 FarmPenEntry pen_values(const Json& e) {
     FarmPenEntry out;
     out.pen_id = read_string(e, "pen_id");
@@ -78,31 +78,15 @@ FarmPenEntry pen_values(const Json& e) {
     return out;
 }
 
-// Whether a row's place is one this version can show: a whole number read from the row, in 0..limit - 1.
-bool has_place(const Json& e, const char* place_key, int64_t limit) {
-    const auto place = read_int(e, place_key);
-    return place && *place >= 0 && *place < limit;
-}
-
-// Every dictionary row of `rows` goes to `out` with its saved form: read by `values` where `placed` finds a
-// place for it, else kept inert (its place -1, found by no lookup). Answers how many are inert.
-template <typename Entry, typename Placed, typename Values>
-int64_t keep_rows(const Json& rows, int64_t Entry::*place, std::vector<Entry>& out, Placed placed, Values values) {
-    int64_t inert = 0;
+// Every dictionary row of `rows` goes to `out`, read by `values`, with its saved form.
+template <typename Entry, typename Values>
+void keep_rows(const Json& rows, std::vector<Entry>& out, Values values) {
     for (const Json& e : rows) {
         if (!e.is_object()) continue;
-        Entry entry;
-        if (placed(e)) {
-            entry = values(e);
-        } else {
-            entry.*place = -1;
-            entry.inert = true;
-            ++inert;
-        }
+        Entry entry = values(e);
         entry.saved_row = std::make_shared<const Json>(e);
         out.push_back(std::move(entry));
     }
-    return inert;
 }
 
 // The saved row with the game's changes laid over it: a value is written only where it differs from what
@@ -120,13 +104,6 @@ FarmPenEntry unfed_hen(const std::string& pen_id, int64_t slot) {
     return hen;
 }
 } // namespace
-
-int64_t FarmPenEntry::pending_in_use() const {
-    if (inert) return 0;
-    const auto pen = FarmCatalog::get_pen(pen_id);
-    if (!pen) return 0;
-    return std::clamp<int64_t>(pending_qty, 0, std::max<int64_t>(1, pen->max_pending_qty));
-}
 
 void FarmData::_reset_fields() {
     unlocked_plot_count = DEFAULT_PLOT_COUNT;
@@ -210,13 +187,13 @@ bool FarmData::try_expand_livestock() {
 
 FarmPlotEntry* FarmData::get_plot(int64_t index) {
     for (auto& p : plots)
-        if (p.index == index && !p.inert) return &p;
+        if (p.index == index) return &p;
     return nullptr;
 }
 const FarmPlotEntry* FarmData::get_plot(int64_t index) const { return const_cast<FarmData*>(this)->get_plot(index); }
 
 void FarmData::set_plot(int64_t index, const std::string& crop_id, int64_t planted_at) {
-    std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index && !p.inert; });
+    std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index; });
     FarmPlotEntry plot;
     plot.index = index;
     plot.crop_id = crop_id;
@@ -226,13 +203,12 @@ void FarmData::set_plot(int64_t index, const std::string& crop_id, int64_t plant
 }
 
 void FarmData::clear_plot(int64_t index) {
-    if (std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index && !p.inert; }) > 0)
-        mark_changed();
+    if (std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index; }) > 0) mark_changed();
 }
 
 FarmPenEntry* FarmData::get_animal_slot(const std::string& pen_id, int64_t slot) {
     for (auto& a : animals)
-        if (a.slot == slot && a.pen_id == pen_id && !a.inert) return &a;
+        if (a.slot == slot && a.pen_id == pen_id) return &a;
     return nullptr;
 }
 const FarmPenEntry* FarmData::get_animal_slot(const std::string& pen_id, int64_t slot) const {
@@ -251,7 +227,7 @@ const FarmLivestockEntry* FarmData::get_livestock_entry(int64_t slot) const {
 int64_t FarmData::pending_products(const std::string& pen_id) const {
     int64_t total = 0;
     for (const FarmPenEntry& a : animals)
-        if (a.pen_id == pen_id) total += a.pending_in_use();
+        if (a.pen_id == pen_id) total += a.pending_count();
     return total;
 }
 
@@ -292,7 +268,6 @@ void FarmData::end_batch_mutations() {
 Json FarmData::plot_to_json(const FarmPlotEntry& e) {
     if (e.saved_row) {
         Json out = *e.saved_row;
-        if (e.inert) return out;
         const FarmPlotEntry read = plot_values(out);
         lay_over(out, "index", e.index, read.index);
         lay_over(out, "crop_id", e.crop_id, read.crop_id);
@@ -309,7 +284,6 @@ Json FarmData::plot_to_json(const FarmPlotEntry& e) {
 Json FarmData::pen_to_json(const FarmPenEntry& e) {
     if (e.saved_row) {
         Json out = *e.saved_row;
-        if (e.inert) return out;
         const FarmPenEntry read = pen_values(out);
         lay_over(out, "pen_id", e.pen_id, read.pen_id);
         lay_over(out, "slot", e.slot, read.slot);
@@ -369,21 +343,8 @@ void FarmData::load_from_dict(const Json& value) {
             if (const auto count = read_int(holder, "v")) unlocked_pen_slots[it.key()] = *count;
         }
         unlocked_livestock_slots = read_int(value, "unlocked_livestock_slots").value_or(DEFAULT_LIVESTOCK_SLOTS);
-        // Every dictionary row is kept; one without a place this version can show stays inert.
-        const int64_t inert = keep_rows(
-                                  JsonUtil::get_array(value, "plots"), &FarmPlotEntry::index, plots,
-                                  [](const Json& e) { return has_place(e, "index", MAX_PLOT_COUNT); }, plot_values) +
-                              keep_rows(
-                                  JsonUtil::get_array(value, "animals"), &FarmPenEntry::slot, animals,
-                                  [](const Json& e) {
-                                      const auto pen = FarmCatalog::get_pen(read_string(e, "pen_id"));
-                                      return pen && has_place(e, "slot", std::max<int64_t>(1, pen->max_slots));
-                                  },
-                                  pen_values);
-        if (inert > 0)
-            push_warning("FarmData: " + std::to_string(inert) +
-                         " saved plot or pen rows name no plot or pen slot of this farm; they are kept as saved "
-                         "and left alone");
+        keep_rows(JsonUtil::get_array(value, "plots"), plots, plot_values);
+        keep_rows(JsonUtil::get_array(value, "animals"), animals, pen_values);
         for (const Json& e : JsonUtil::get_array(value, "livestock")) {
             if (!e.is_object()) continue;
             const auto slot = read_int(e, "slot");

@@ -9,10 +9,12 @@
 // least 0, and a plot of a crop this version does not know is kept (it shows as empty).
 //
 // Plot and pen rows are kept as the save holds them: each remembers its saved row, and writing lays over
-// it only the values the game changed, so a row nobody worked goes back to the file byte for byte. A row
-// that stands for no plot or hen of this version (no whole index or slot in range, a pen the catalog does
-// not know) is inert: never shown or worked, written back as it was read. A hen's waiting eggs are kept
-// as saved and held to 0..the pen's most where they are used (pending_in_use).
+// it only the values the game changed, so a row nobody worked goes back to the file byte for byte. Every
+// row is read the same way, whatever its index or slot: a missing or unreadable index or slot reads as -1.
+// A row whose place the farm does not show (-1, past the unlocked plots or slots) is still scanned for
+// stamps in the future, and a hen's row still lays, is counted by a whole-pen collection and is reset by
+// the time fix. A hen's waiting eggs are kept as saved, also above the pen's most: only laying stops at
+// the most, and a collection lowers the count by what the player got.
 
 #include <cstdint>
 #include <map>
@@ -23,14 +25,11 @@
 #include "engine/core/json.hpp"
 #include "engine/core/signal.hpp"
 
-// An inert row reads as an empty, never-fed row of no pen (index or slot -1, times and eggs 0), so every
-// pass over the rows leaves it alone; the lookups by place skip it.
 struct FarmPlotEntry {
     int64_t index = 0;
     std::string crop_id;
     int64_t planted_at = 0;
     std::shared_ptr<const Json> saved_row; // the row as read; null for a plot planted in play
-    bool inert = false;
 };
 
 struct FarmPenEntry {
@@ -38,12 +37,11 @@ struct FarmPenEntry {
     int64_t slot = 0;
     int64_t fed_until = 0;
     int64_t last_produce_at = 0;
-    int64_t pending_qty = 0; // as saved; use pending_in_use
+    int64_t pending_qty = 0; // as saved; use pending_count
     std::shared_ptr<const Json> saved_row;
-    bool inert = false;
 
-    // The waiting eggs held to 0..the pen's most (0 for an inert row or a pen the catalog does not know).
-    int64_t pending_in_use() const;
+    // The waiting eggs (products), a negative saved count read as none.
+    int64_t pending_count() const { return pending_qty > 0 ? pending_qty : 0; }
 };
 
 struct FarmLivestockEntry {
@@ -97,7 +95,7 @@ public:
     const FarmLivestockEntry* get_livestock_entry(int64_t slot) const;
     bool is_livestock_slot_empty(int64_t slot) const { return get_livestock_entry(slot) == nullptr; }
     int64_t count_livestock() const { return int64_t(livestock.size()); }
-    // The eggs (products) waiting in all rows of the pen, each row's held to its range.
+    // The eggs (products) waiting in all rows of the pen, whatever their slot.
     int64_t pending_products(const std::string& pen_id) const;
     void add_livestock(const FarmLivestockEntry& entry);
     bool remove_livestock(int64_t slot);
@@ -110,9 +108,8 @@ public:
 
     Json to_dict() const;
     // Reading keeps every plot and pen row the save holds that is a dictionary (a plot is read from its
-    // first row, a repeated index goes with the plot's next planting or clearing, a row without a place is
-    // inert); livestock keeps, per slot, the first row of a known species within the unlocked slots
-    // (ensure_defaults).
+    // first row, a repeated index goes with the plot's next planting or clearing); livestock keeps, per
+    // slot, the first row of a known species within the unlocked slots (ensure_defaults).
     void load_from_dict(const Json& value);
     static std::unique_ptr<FarmData> from_dict(const Json& value);
 

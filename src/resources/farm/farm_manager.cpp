@@ -209,7 +209,8 @@ bool FarmManager::_settle_pen_entry(FarmPenEntry& entry, int64_t now, const Farm
     const int64_t produced = (end - entry.last_produce_at) / interval;
     if (produced <= 0) return changed;
     const int64_t cap = std::max<int64_t>(1, pen.max_pending_qty);
-    // The eggs as the save holds them may lie outside 0..cap; they count as held to it.
+    // The eggs as the save holds them may lie outside 0..cap; laying counts them as held to it, and a
+    // heap above the cap stays as it is until collected.
     const int64_t pending = std::clamp<int64_t>(entry.pending_qty, 0, cap);
     const int64_t room = cap - pending;
     if (room <= 0) {
@@ -344,7 +345,7 @@ FarmTimeFixResult FarmManager::clear_time_stuck_farm() {
         bool changed = false;
         const bool had_pending = a.pending_qty > 0;
         if (had_pending) {
-            result.cleared_pending += a.pending_in_use();
+            result.cleared_pending += a.pending_count();
             a.pending_qty = 0;
             changed = true;
         }

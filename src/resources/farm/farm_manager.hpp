@@ -23,9 +23,9 @@
 // fix's repair and the gift service's clock-repair scrolls.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/rng.hpp"
@@ -114,6 +114,18 @@ struct FarmSlaughterResult {
     std::string species;
 };
 
+// Counts per shown name (crops, seeds or baits of one harvest of all plots), in the order in which each
+// name first came.
+struct FarmHarvestTotals {
+    std::vector<std::pair<std::string, int64_t>> counts;
+
+    void add(const std::string& name, int64_t count);
+    bool empty() const { return counts.empty(); }
+    void clear() { counts.clear(); }
+    auto begin() const { return counts.begin(); }
+    auto end() const { return counts.end(); }
+};
+
 struct FarmTimeFixResult {
     int64_t cleared_plots = 0;
     int64_t cleared_pending = 0;
@@ -171,9 +183,9 @@ public:
     std::string last_harvest_seed_name;
     bool last_harvest_bait_granted = false;
     std::string last_harvest_bait_name;
-    std::map<std::string, int64_t> last_harvest_totals;
-    std::map<std::string, int64_t> last_harvest_seed_totals;
-    std::map<std::string, int64_t> last_harvest_bait_totals;
+    FarmHarvestTotals last_harvest_totals;
+    FarmHarvestTotals last_harvest_seed_totals;
+    FarmHarvestTotals last_harvest_bait_totals;
     int64_t last_collect_qty = 0;
 
     Signal<> farm_changed;

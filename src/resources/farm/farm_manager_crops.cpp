@@ -142,6 +142,15 @@ std::string FarmManager::harvest_plot(int64_t index, const InventoryRef& backpac
     return "";
 }
 
+void FarmHarvestTotals::add(const std::string& name, int64_t count) {
+    for (auto& [shown, total] : counts)
+        if (shown == name) {
+            total += count;
+            return;
+        }
+    counts.emplace_back(name, count);
+}
+
 std::string FarmManager::harvest_all_plots(const InventoryRef& backpack) {
     last_harvest_totals.clear();
     last_harvest_seed_totals.clear();
@@ -159,9 +168,9 @@ std::string FarmManager::harvest_all_plots(const InventoryRef& backpack) {
             break;
         }
         harvested = true;
-        last_harvest_totals[name] += last_harvest_yield;
-        if (last_harvest_seed_granted) last_harvest_seed_totals[last_harvest_seed_name] += 1;
-        if (last_harvest_bait_granted) last_harvest_bait_totals[last_harvest_bait_name] += 1;
+        last_harvest_totals.add(name, last_harvest_yield);
+        if (last_harvest_seed_granted) last_harvest_seed_totals.add(last_harvest_seed_name, 1);
+        if (last_harvest_bait_granted) last_harvest_bait_totals.add(last_harvest_bait_name, 1);
     }
     return any_ripe ? "" : "暂无可收取作物";
 }
@@ -207,7 +216,7 @@ FarmPenSlotView FarmManager::get_animal_slot_view(const std::string& pen_id, int
     view.display_name = LocaleManager::tr(pen->display_name);
     view.fed = entry->fed_until > now;
     view.satiety_left_sec = view.fed ? double(entry->fed_until - now) : 0.0;
-    view.pending_qty = entry->pending_in_use();
+    view.pending_qty = entry->pending_count();
     view.max_pending_qty = pen->max_pending_qty;
     if (view.fed) {
         const double since = double(now - entry->last_produce_at);
@@ -236,7 +245,7 @@ std::string FarmManager::feed_animal_slot(const std::string& pen_id, int64_t slo
     FarmPenEntry* entry = farm.get_animal_slot(pen_id, slot);
     if (entry == nullptr) return "栏位无效";
     if (entry->fed_until > now) return "已喂食，饱食中无法再次喂食";
-    if (entry->pending_in_use() > 0) return "请先收取产物";
+    if (entry->pending_count() > 0) return "请先收取产物";
     const int64_t amount = std::max<int64_t>(1, pen->feed_amount);
     if (!Ops::try_consume_priority(inventories, pen->feed_item.get(), amount))
         return pen->format_feed_shortage_message(Ops::count_item_across(inventories, pen->feed_item.get()));
@@ -257,7 +266,7 @@ std::string FarmManager::collect_animal_slot(const std::string& pen_id, int64_t 
     _settle_before_action();
     FarmPenEntry* entry = farm.get_animal_slot(pen_id, slot);
     if (entry == nullptr) return "栏位无效";
-    const int64_t pending = entry->pending_in_use();
+    const int64_t pending = entry->pending_count();
     if (pending <= 0) return "暂无可收取产物";
     const int64_t room = Ops::count_pickup_capacity_across(inventories, pen->product_item.get());
     if (room <= 0) return STORAGE_FULL_MSG;
@@ -289,7 +298,7 @@ std::string FarmManager::collect_animal_products(const std::string& pen_id, cons
     int64_t left = give;
     for (auto& a : farm.animals) {
         if (left <= 0) break;
-        const int64_t have = a.pen_id == pen_id ? a.pending_in_use() : 0;
+        const int64_t have = a.pen_id == pen_id ? a.pending_count() : 0;
         if (have <= 0) continue;
         const int64_t take = std::min(left, have);
         a.pending_qty = have - take;

@@ -81,7 +81,8 @@ void FarmAnimalCard::apply_view(const FarmPenSlotView& view, bool forced) {
     const double last = double(view.last_produce_at);
     if (!forced && _shown && _is_fed && _track_produce == !at_cap && last == _last_produce_at &&
         view.produce_interval_sec == _produce_interval_sec && pending == _pending_qty) {
-        _advance_egg();
+        // A full hen keeps her full bar: only a laying one moves on.
+        if (!at_cap) _advance_egg();
         return;
     }
     _shown = true;

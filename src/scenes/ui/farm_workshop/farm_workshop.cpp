@@ -167,8 +167,14 @@ void FarmWorkshop::open(const InventoryRef& backpack, const InventoryRef& planti
 }
 
 void FarmWorkshop::close() {
-    // A second close in the same escape (the panel's own and its host's) finds it closed already.
-    if (!is_visible()) return;
+    // Every close tells the hosts, also a second one in the same escape (the panel's own and its host's).
+    // A panel already closed holds nothing to tear down, and the tooltip and the overlay's pointer block
+    // may then belong to another panel: only `closed` goes out.
+    if (is_visible()) _tear_down();
+    closed.emit();
+}
+
+void FarmWorkshop::_tear_down() {
     _set_cards_active(false);
     ItemInfoPopup::hide();
     if (FarmSeedSelectPopup* seeds = _active_seed_popup.get()) seeds->close();
@@ -183,7 +189,6 @@ void FarmWorkshop::close() {
     ItemInfoPopup::set_overlay_input_block(this, false);
     _disconnect_triggers();
     hide();
-    closed.emit();
 }
 
 void FarmWorkshop::_unhandled_input(InputEvent& event) {

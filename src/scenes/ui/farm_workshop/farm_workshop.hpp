@@ -139,6 +139,8 @@ private:
     // Triggers.
     void _connect_triggers();
     void _disconnect_triggers();
+    // What a close undoes of an open panel: cards, popups, hold, timer, pointer block, triggers, shown.
+    void _tear_down();
     void _on_inventory_updated();
     void _on_farm_changed();
     void _set_cards_active(bool active);

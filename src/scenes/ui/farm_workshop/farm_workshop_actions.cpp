@@ -31,8 +31,8 @@ std::string count_text(const char* key, int64_t now, int64_t max) {
     return LocaleManager::tr_fmt(key, {std::to_string(now), std::to_string(max)});
 }
 
-// "name xN" entries joined by "，" (", " in English).
-std::string join_totals(const std::map<std::string, int64_t>& totals) {
+// "name xN" entries joined by "，" (", " in English), in the order of the harvest.
+std::string join_totals(const FarmHarvestTotals& totals) {
     std::string out;
     for (const auto& [name, count] : totals) {
         if (!out.empty()) out += LocaleManager::tr("，");

@@ -2,14 +2,19 @@
 // a moved fish skipped, a barrel fish that waits or is given up, the stored form read back by its rules,
 // and a restart that resumes the running job from the last write.
 #include <functional>
+#include <set>
 
 #include "engine/core/log.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/fishing/fish_catalog.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "tests/src/resources/cooking/cooking_test_support.hpp"
 
 using namespace cooking_test;
@@ -154,9 +159,19 @@ TEST_F(ButcheryQueueTest, SavedQueuesAreReadByTheirRules) {
         Json{{"type", "fish"}, {"entry", good}, {"elapsed", -4.0}, {"duration", 3.0}};
     ASSERT_TRUE(store()->patch_keys(profile));
     queue()->reload_from_profile();
-    ASSERT_EQ(queue()->get_fish_queue().size(), 2u);
-    EXPECT_EQ(queue()->get_kept_rows(false).size(), 5u) << "the entries that cannot run are kept as saved";
-    EXPECT_EQ(queue()->get_fish_queue()[1].fish.fish_weight_kg, -1.0) << "an unreadable weight counts as missing";
+    // Every dictionary is read back in its place; only the packaged fish loads as an item, and a slot is
+    // read as a whole number.
+    const auto& fish = queue()->get_fish_queue();
+    ASSERT_EQ(fish.size(), 7u) << "only the value that is no dictionary is dropped";
+    const struct {
+        bool item;
+        int64_t slot;
+    } read[] = {{true, 2}, {false, 2}, {false, 2}, {true, 1024}, {true, 2}, {true, -1}, {true, 2}};
+    for (size_t i = 0; i < fish.size(); ++i) {
+        EXPECT_EQ(bool(fish[i].fish.item), read[i].item) << i;
+        EXPECT_EQ(fish[i].fish.slot_idx, read[i].slot) << i;
+    }
+    EXPECT_EQ(fish[6].fish.fish_weight_kg, -1.0) << "an unreadable weight counts as missing";
     EXPECT_TRUE(queue()->get_livestock_queue().empty());
     EXPECT_TRUE(queue()->get_active_job().active);
     EXPECT_EQ(queue()->get_active_job().elapsed, 0.0);
@@ -166,13 +181,15 @@ TEST_F(ButcheryQueueTest, SavedQueuesAreReadByTheirRules) {
     EXPECT_FALSE(queue()->get_active_job().active);
 }
 
-// A save whose queues hold entries this version cannot run beside two fish it can: a slot outside
-// 0..1023 or not whole, an item that is no packaged fish (a wheat, a path out of the packaged folder, a
-// user file, none), animals in a slot past any farm or with a fish for meat, and a running job of such an
-// entry. The two fish are butchered; the others never start, touch nothing the bag holds, show no skip
-// notice, and go back into the file as the save holds them, in their order, the job's entry in front.
-TEST_F(ButcheryQueueTest, EntriesThatCannotRunGoBackAsSavedAndTheOthersRun) {
-    auto keep = put(bag, 5, FISH, 1); // a fish no runnable entry names
+// A save whose queues hold entries the game cannot butcher beside two fish it can: a slot outside the
+// backpack, below zero or not whole (cut to a slot whose stack is no recorded fish), an item that is no
+// packaged fish (a wheat, a path out of the packaged folder, a user file, none), animals in a slot past
+// any farm or with a fish for meat, and a running job of such an entry. Every entry is read back in its
+// place and written back as saved while it waits; each runs as a job, the fish that cannot be butchered
+// end with the skip notice that says why, the animals without a word, and all of them are dropped. The
+// two fish are butchered, and the stack nobody can butcher stays.
+TEST_F(ButcheryQueueTest, EntriesTheGameCannotButcherRunAndAreRefusedAtTheirEnd) {
+    auto keep = put(bag, 5, FISH, 1); // a fish without a recorded weight and length
     const Json two = ButcheryQueueManager::entry_to_json(fish_at(2, 2.0), false);
     const Json three = ButcheryQueueManager::entry_to_json(fish_at(3, 2.5), false);
     auto with = [](Json e, const char* key, Json value) {
@@ -181,49 +198,81 @@ TEST_F(ButcheryQueueTest, EntriesThatCannotRunGoBackAsSavedAndTheOthersRun) {
     };
     Json no_item = two;
     no_item.erase("item_path");
-    const Json kept_fish[] = {
-        with(two, "slot_idx", 4000),
-        with(two, "slot_idx", -1),
-        with(two, "slot_idx", 5.5),
-        with(with(two, "slot_idx", 5), "item_path", "res://resources/items/ingredients/小麦"),
-        with(with(two, "slot_idx", 5), "item_path", "res://resources/items/fish/../../../secrets"),
-        with(with(two, "slot_idx", 5), "item_path", "user://三文鱼"),
-        with(no_item, "slot_idx", 5),
+    const std::string any_fish = LocaleManager::tr(ButcheryService::FISH_FALLBACK_NAME);
+    const std::string salmon = ItemDisplay::get_item_name(item(FISH).get());
+    const struct {
+        Json row;
+        std::string name, reason;
+    } cannot[] = {
+        {with(two, "slot_idx", 4000), any_fish, ButcheryService::MSG_INVALID_SLOT},
+        {with(two, "slot_idx", -1), any_fish, ButcheryService::MSG_INVALID_SLOT},
+        {with(two, "slot_idx", 5.5), salmon, ButcheryService::MSG_FISH_GONE},
+        {with(with(two, "slot_idx", 5), "item_path", "res://resources/items/ingredients/小麦"), any_fish,
+         ButcheryService::MSG_INVALID_REQUEST},
+        {with(with(two, "slot_idx", 5), "item_path", "res://resources/items/fish/../../../secrets"), any_fish,
+         ButcheryService::MSG_INVALID_REQUEST},
+        {with(with(two, "slot_idx", 5), "item_path", "user://三文鱼"), any_fish, ButcheryService::MSG_INVALID_REQUEST},
+        {with(no_item, "slot_idx", 5), any_fish, ButcheryService::MSG_INVALID_REQUEST},
     };
     const Json job_entry = with(two, "slot_idx", 1 << 20);
     const Json cow{{"item_path", ""}, {"key", "livestock:0"}, {"quantity", 1}, {"slot", 0}, {"species", "cow"}};
-    const Json kept_livestock = Json::array({with(cow, "slot", 99999), with(cow, "item_path", FISH)});
-    Json fish_list = Json::array({kept_fish[0], kept_fish[1], two, "not an entry", kept_fish[2], kept_fish[3], three,
-                                  kept_fish[4], kept_fish[5], kept_fish[6]});
+    const Json animals = Json::array({with(cow, "slot", 99999), with(cow, "item_path", FISH)});
+    const Json fish_list = Json::array({cannot[0].row, cannot[1].row, two, "not an entry", cannot[2].row, cannot[3].row,
+                                        three, cannot[4].row, cannot[5].row, cannot[6].row});
     Json profile = store()->get_profile();
     profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = fish_list;
-    profile[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE] = kept_livestock;
+    profile[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE] = animals;
     profile[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB] =
         Json{{"type", "fish"}, {"entry", job_entry}, {"elapsed", 1.0}, {"duration", 3.0}};
     ASSERT_TRUE(store()->patch_keys(profile));
     LogCapture log;
     queue()->reload_from_profile();
-    EXPECT_TRUE(log.contains("8 saved fish entries cannot run in this version"));
-    EXPECT_TRUE(log.contains("2 saved livestock entries cannot run in this version"));
-    EXPECT_FALSE(queue()->get_active_job().active);
-    ASSERT_EQ(queue()->get_fish_queue().size(), 2u);
-    EXPECT_TRUE(queue()->get_livestock_queue().empty());
+    EXPECT_TRUE(log.contains("name no packaged fish template")) << "the unknown paths are named in the log";
+    ASSERT_TRUE(queue()->get_active_job().active) << "the running job of such an entry runs on";
+    EXPECT_EQ(queue()->get_fish_queue().size(), 9u);
+    EXPECT_EQ(queue()->get_livestock_queue().size(), 2u);
+    // While they wait, the entries go back as the save holds them, in their order.
+    Json waiting = fish_list;
+    waiting.erase(3);
+    const Json patch = queue()->get_profile_patch();
+    EXPECT_EQ(patch[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE].dump(), waiting.dump());
+    EXPECT_EQ(patch[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE].dump(), animals.dump());
+    EXPECT_EQ(patch[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB]["entry"].dump(), job_entry.dump());
 
-    run_seconds(2 * ButcheryEconomy::BUTCHERY_TIME_MAX_SEC + 1.0);
+    // Frame by frame, every notice noted as it comes (each shows for three seconds only).
+    std::set<std::string> notices;
+    auto* hub = autoload<GameNotificationHub>();
+    ASSERT_NE(hub, nullptr);
+    const double longest =
+        2 * LivestockButcheryService::BUTCHERY_TIME_MAX_SEC + 11 * ButcheryEconomy::BUTCHERY_TIME_MAX_SEC;
+    for (int i = 0; i < int(longest / FRAME) && queue()->is_queue_processing(); ++i) {
+        tree->step(1, FRAME);
+        for (const auto& p : hub->get_pending()) notices.insert(p.text);
+        for (const PanelContainer* toast : hub->get_active_toasts())
+            notices.insert(GameNotificationHub::get_toast_text(toast));
+    }
+    std::string all;
+    for (const std::string& n : notices) all += n + "\n";
     EXPECT_FALSE(queue()->is_queue_processing());
-    EXPECT_EQ(count(bag, FISH), 1) << "the two queued fish are butchered, the other one stays";
+    EXPECT_TRUE(queue()->get_fish_queue().empty());
+    EXPECT_TRUE(queue()->get_livestock_queue().empty());
+    auto skipped = [](const std::string& name, const char* reason) {
+        return TextFormat::fill(LocaleManager::tr(ButcheryQueueManager::MSG_JOB_SKIPPED),
+                                {name, LocaleManager::tr(reason)});
+    };
+    EXPECT_TRUE(notices.count(skipped(any_fish, ButcheryService::MSG_INVALID_SLOT))) << "the running job's\n" << all;
+    for (const auto& c : cannot)
+        EXPECT_TRUE(notices.count(skipped(c.name, c.reason.c_str()))) << c.row.dump() << "\n" << all;
+    EXPECT_EQ(count(bag, FISH), 1) << "the two fish are butchered, the stack without a record stays";
     EXPECT_EQ(bag->slot_datas[5], keep);
     EXPECT_GT(count(bag, ButcheryService::FISH_MEAT), 0);
-    EXPECT_FALSE(toast_seen("屠宰任务跳过", true)) << "no entry that cannot run was started";
 
     quit();
     Json saved;
     ProfileSaveCodec::read_file_text(ProfileKeys::SAVE_PATH, &saved);
     ASSERT_TRUE(saved.is_object());
-    Json expected_fish = Json::array({job_entry});
-    for (const Json& row : kept_fish) expected_fish.push_back(row);
-    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE].dump(), expected_fish.dump());
-    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE].dump(), kept_livestock.dump());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE], Json::array());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE], Json::array());
     EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB], Json::object());
 }
 

@@ -76,17 +76,17 @@ TEST_F(FarmRecord, EntryValuesAreHeldToSaneRanges) {
     farm.load_from_dict(saved);
     EXPECT_EQ(farm.time_anchor_unix, 0);
     EXPECT_FALSE(farm.starter_granted);
-    // A plot of an unknown crop stays (it shows empty); a plot without a place stays, inert.
+    // A plot of an unknown crop stays (it shows empty); a plot without an index stays, as index -1.
     ASSERT_EQ(farm.plots.size(), 2u);
     EXPECT_EQ(farm.get_plot(0)->crop_id, "beans");
     EXPECT_EQ(farm.get_plot(0)->planted_at, 0);
-    EXPECT_TRUE(farm.plots[1].inert);
-    // The waiting eggs are kept as saved and held to 0..6 where they are used.
+    EXPECT_EQ(farm.plots[1].index, -1);
+    // The waiting eggs are kept as saved, also past the six a hen lays; a negative count is none.
     EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_qty, 40);
-    EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_in_use(), 6);
+    EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_count(), 40);
     EXPECT_EQ(farm.get_animal_slot("chicken", 0)->fed_until, 0);
-    EXPECT_EQ(farm.get_animal_slot("chicken", 1)->pending_in_use(), 0);
-    EXPECT_EQ(farm.pending_products("chicken"), 6);
+    EXPECT_EQ(farm.get_animal_slot("chicken", 1)->pending_count(), 0);
+    EXPECT_EQ(farm.pending_products("chicken"), 40);
     EXPECT_EQ(farm.get_livestock_entry(0)->growth_elapsed, 0.0);
     EXPECT_EQ(farm.get_livestock_entry(0)->born_at, 0);
     EXPECT_FALSE(farm.get_livestock_entry(0)->has_last_growth_tick);
@@ -97,10 +97,11 @@ TEST_F(FarmRecord, EntryValuesAreHeldToSaneRanges) {
     EXPECT_EQ(fresh.get_animal_slot("chicken", 1)->fed_until, 0);
 }
 
-// Every plot and pen row that is a dictionary goes back as the save holds it, byte for byte: the rows
-// that stand for no plot or hen of this farm stay inert (no lookup finds them, a planting or clearing of
-// a plot leaves them), and a worked row changes only in the values the game changed.
-TEST_F(FarmRecord, PlotAndPenRowsGoBackAsTheSaveHoldsThem) {
+// Every plot and pen row that is a dictionary is read the same way and goes back as the save holds it,
+// byte for byte: a place that is missing, a text or too large to be one reads as -1, every other number
+// as it stands, so a hen row of any slot is found by that slot and its eggs count in the pen; a worked
+// row changes only in the values the game changed.
+TEST_F(FarmRecord, PlotAndPenRowsAreReadAlikeAndGoBackAsTheSaveHoldsThem) {
     const Json plots = Json::array({
         Json{{"crop_id", "wheat"}, {"planted_at", 5}},                          // no index
         Json{{"index", -1}, {"crop_id", "wheat"}},                              // a negative index
@@ -113,22 +114,33 @@ TEST_F(FarmRecord, PlotAndPenRowsGoBackAsTheSaveHoldsThem) {
         Json{{"pen_id", "chicken"}, {"pending_qty", 4}},                                 // no slot
         Json{{"pen_id", "chicken"}, {"slot", -3}, {"pending_qty", 5}},                   // a negative slot
         Json{{"pen_id", "chicken"}, {"slot", 9}, {"fed_until", T0 + 9}},                 // past the pen's most
+        Json{{"pen_id", "chicken"}, {"slot", "2"}, {"pending_qty", 3}},                  // a slot as text
         Json{{"pen_id", "duck"}, {"slot", 0}, {"pending_qty", 2}},                       // a pen the farm lacks
         Json{{"pen_id", "chicken"}, {"slot", 0}, {"pending_qty", 40}, {"note", "keep"}}, // hen 0
     });
     FarmData farm;
     farm.load_from_dict(Json{{"plots", plots}, {"animals", animals}});
-    // Only the last row of each list is a plot or a hen of this farm.
-    ASSERT_NE(farm.get_plot(1), nullptr);
-    EXPECT_EQ(farm.get_plot(1)->crop_id, "beans");
-    for (const int64_t i : {-1, 2, 16}) EXPECT_EQ(farm.get_plot(i), nullptr) << i;
-    ASSERT_NE(farm.get_animal_slot("chicken", 0), nullptr);
-    EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_qty, 40);
-    EXPECT_EQ(farm.get_animal_slot("chicken", -3), nullptr);
-    EXPECT_EQ(farm.pending_products("chicken"), 6) << "only hen 0's eggs, held to six";
-    // Planting plot 2 and clearing the places the inert rows name leave them alone.
+    const struct {
+        int64_t index;
+        const char* crop; // "" for none
+    } plot_cases[] = {{-1, "wheat"}, {1, "beans"}, {2, ""}, {16, "carrot"}};
+    for (const auto& c : plot_cases) {
+        const FarmPlotEntry* plot = farm.get_plot(c.index);
+        EXPECT_EQ(plot != nullptr ? plot->crop_id : "", c.crop) << c.index;
+    }
+    const struct {
+        int64_t slot;
+        int64_t pending; // -1: no row
+    } hen_cases[] = {{-1, 4}, {-3, 5}, {9, 0}, {2, -1}, {0, 40}, {1, 0}};
+    for (const auto& c : hen_cases) {
+        const FarmPenEntry* hen = farm.get_animal_slot("chicken", c.slot);
+        EXPECT_EQ(hen != nullptr ? hen->pending_qty : -1, c.pending) << c.slot;
+    }
+    EXPECT_EQ(farm.get_animal_slot("chicken", 9)->fed_until, T0 + 9);
+    EXPECT_EQ(farm.pending_products("chicken"), 4 + 5 + 3 + 40) << "every chicken row, whatever its slot";
+    EXPECT_EQ(farm.pending_products("duck"), 2);
+    // Planting plot 2 leaves the row whose index is a text.
     farm.set_plot(2, "potato", T0);
-    for (const int64_t i : {-1, 16}) farm.clear_plot(i);
     const Json saved = farm.to_dict();
     ASSERT_EQ(saved["plots"].size(), plots.size() + 1);
     for (size_t i = 0; i < plots.size(); ++i) EXPECT_EQ(saved["plots"][i].dump(), plots[i].dump()) << i;
@@ -137,11 +149,16 @@ TEST_F(FarmRecord, PlotAndPenRowsGoBackAsTheSaveHoldsThem) {
     ASSERT_EQ(saved["animals"].size(), animals.size() + 1);
     for (size_t i = 0; i < animals.size(); ++i) EXPECT_EQ(saved["animals"][i].dump(), animals[i].dump()) << i;
     EXPECT_EQ(saved["animals"].back()["slot"], 1);
-    // A worked hen row changes in what changed only.
+    // A worked hen row changes in what changed only, also one without a slot.
     farm.get_animal_slot("chicken", 0)->fed_until = T0 + 60;
+    farm.get_animal_slot("chicken", -1)->pending_qty = 0;
     Json hen = animals.back();
     hen["fed_until"] = T0 + 60;
-    EXPECT_EQ(farm.to_dict()["animals"][animals.size() - 1].dump(), hen.dump());
+    Json slotless = animals.front();
+    slotless["pending_qty"] = 0;
+    const Json worked = farm.to_dict()["animals"];
+    EXPECT_EQ(worked[animals.size() - 1].dump(), hen.dump());
+    EXPECT_EQ(worked[0].dump(), slotless.dump());
 }
 
 TEST_F(FarmRecord, SavedFormRoundTripsAndBatchesNotifyOnce) {

@@ -7,12 +7,18 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/core/json.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/main/launch_options.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/game_boot.hpp"
@@ -28,7 +34,10 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_test_support.hpp"
+#include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/scenes/dev/clone_duel.hpp"
 #include "src/scenes/dev/heaven_defence.hpp"
 #include "src/scenes/dev/progression.hpp"
@@ -37,6 +46,8 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/farm_workshop/farm_animal_card.hpp"
+#include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
 
 namespace {
 
@@ -256,6 +267,60 @@ TEST_F(HomeIslandStart, TheButcherQueueWorksOnAfterARestart) {
     EXPECT_GT(meat_held(), 0);
 }
 
+// A saved queue with entries the game cannot butcher: a fish in a slot past the backpack, one whose item is
+// no fish, an animal in a slot past any farm, beside a salmon it can. The game's own start reads them all
+// back and runs each as a job; at their ends the two fish are skipped with the notice that says why, the
+// animal without one, the salmon becomes meat, and the file then holds empty queues.
+TEST_F(HomeIslandStart, QueuedJobsTheGameCannotButcherAreRefusedAtTheirEnd) {
+    Json profile = farm_profile();
+    profile[K::INVENTORY_SLOTS] = Json::array({nullptr, salmon(2.0, 40.0)});
+    const Json fish = Json{{"item_path", SALMON}, {"slot_idx", 1}, {"fish_weight_kg", 2.0}, {"fish_length_cm", 40.0}};
+    Json far = fish;
+    far["slot_idx"] = 4000;
+    Json wheat = fish;
+    wheat["item_path"] = WHEAT;
+    profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = Json::array({far, wheat, fish});
+    profile[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE] =
+        Json::array({Json{{"slot", 99999}, {"species", "cow"}, {"key", "livestock:99999"}}});
+    write_save(profile);
+    start();
+    auto* queue = autoload<ButcheryQueueManager>();
+    auto* hub = autoload<GameNotificationHub>();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(queue->get_fish_queue().size() + queue->get_livestock_queue().size() +
+                  (queue->get_active_job().active ? 1 : 0),
+              4u)
+        << "every entry read back";
+    std::set<std::string> notices;
+    auto waiting = [queue] {
+        return queue->is_queue_processing() || !queue->get_fish_queue().empty() ||
+               !queue->get_livestock_queue().empty();
+    };
+    for (int i = 0; i < 60 * 90 && waiting(); ++i) {
+        tree->step(1, 1.0 / 60.0);
+        for (const auto& p : hub->get_pending()) notices.insert(p.text);
+        for (const PanelContainer* toast : hub->get_active_toasts())
+            notices.insert(GameNotificationHub::get_toast_text(toast));
+    }
+    EXPECT_FALSE(waiting());
+    std::string all;
+    for (const std::string& n : notices) all += n + "\n";
+    for (const char* reason : {ButcheryService::MSG_INVALID_SLOT, ButcheryService::MSG_INVALID_REQUEST})
+        EXPECT_TRUE(notices.count(
+            TextFormat::fill(LocaleManager::tr(ButcheryQueueManager::MSG_JOB_SKIPPED),
+                             {LocaleManager::tr(ButcheryService::FISH_FALLBACK_NAME), LocaleManager::tr(reason)})))
+            << reason << "\n"
+            << all;
+    EXPECT_EQ(count_in(PlayerBody::live_player()->get_inventory_data(), SALMON), 0);
+    EXPECT_GT(meat_held(), 0);
+    EXPECT_NE(autoload<FarmManager>()->farm.get_livestock_entry(2), nullptr) << "the farm's cow stays";
+    quit();
+    const Json saved = read_save();
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE], Json::array());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE], Json::array());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB], Json::object());
+}
+
 // A start with the device clock set back halts the butcher: the running job is kept (never dropped), and
 // once the clock is right again it runs to its end and gives its meat.
 TEST_F(HomeIslandStart, AClockSetBackKeepsTheRunningJob) {
@@ -334,12 +399,13 @@ TEST_F(HomeIslandStart, RepeatedFarmRowsAreKept) {
     EXPECT_EQ(cloud["farm_data"]["plots"], profile["farm_data"]["plots"]);
 }
 
-// A save with farm rows that stand for no plot or hen of this farm (a plot without an index, below zero
-// or past any farm, hens without a slot, below zero or of a pen the farm lacks) and a hen holding forty
-// eggs where six is the most. The player plays, collects and harvests as usual: the eggs and crops come
-// from the farm's own plots and hens only, the heap counts as six, and every row nobody worked goes back
-// into the file as the save holds it.
-TEST_F(HomeIslandStart, FarmRowsWithoutAPlaceGoBackAsSaved) {
+// A save with hen rows of every kind of slot (none, a negative one, one past the unlocked slots, one
+// written as text), a hen of a pen the farm lacks, a hungry hen holding forty eggs (a hen lays six at
+// most) and plots the farm does not show. The farm service of the game's own start reads them all alike:
+// the fed rows lay while the game runs, the heap shows as saved on its card, and the pen's "收取全部",
+// clicked in the farm panel the farmhouse opens, gives every chicken row's eggs. The file then holds each
+// row as saved but for the values the game changed (the eggs taken, the laying clock moved on).
+TEST_F(HomeIslandStart, HenRowsOfEverySlotLayAndAreCollectedAsSaved) {
     Json profile = farm_profile();
     Json& farm = profile["farm_data"];
     const Json odd_plots = Json::array({
@@ -347,28 +413,70 @@ TEST_F(HomeIslandStart, FarmRowsWithoutAPlaceGoBackAsSaved) {
         Json{{"index", -1}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}},
         Json{{"index", 1e300}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}},
     });
-    const Json odd_hens = Json::array({
-        Json{{"pen_id", "chicken"}, {"pending_qty", 5}, {"fed_until", T0 + 900}, {"last_produce_at", T0 - 30}},
-        Json{{"pen_id", "chicken"}, {"slot", -2}, {"pending_qty", 5}},
-        Json{{"pen_id", "duck"}, {"slot", 0}, {"pending_qty", 5}, {"fed_until", T0 + 900}},
-    });
-    Json heap{{"pen_id", "chicken"}, {"slot", 1}, {"pending_qty", 40}, {"fed_until", 0}, {"last_produce_at", T0 - 30}};
+    // Fed 400 s ago: two eggs each by now (one every 180 s).
+    auto laying = [](Json row) {
+        row["pen_id"] = "chicken";
+        row["fed_until"] = T0 + 900;
+        row["last_produce_at"] = T0 - 400;
+        return row;
+    };
+    const Json no_slot = laying(Json{{"pending_qty", 1}});
+    const Json past_the_pen = laying(Json{{"slot", 7}, {"pending_qty", 0}});
+    const Json text_slot = laying(Json{{"slot", "2"}, {"pending_qty", 0}, {"note", "kept"}});
+    const Json negative = Json{{"pen_id", "chicken"}, {"slot", -2}, {"pending_qty", 5}};
+    const Json duck = Json{{"pen_id", "duck"}, {"slot", 0}, {"pending_qty", 5}, {"fed_until", T0 + 900}};
+    const Json heap{{"pen_id", "chicken"}, {"slot", 1}, {"pending_qty", 40}, {"fed_until", 0}, {"last_produce_at", T0}};
     for (const Json& row : odd_plots) farm["plots"].push_back(row);
     farm["plots"].push_back(Json{{"index", 2}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}});
-    for (const Json& row : odd_hens) farm["animals"].push_back(row);
-    farm["animals"].push_back(heap);
+    for (const Json& row : {no_slot, past_the_pen, text_slot, negative, duck, heap}) farm["animals"].push_back(row);
     write_save(profile);
     start();
     seconds(1.0);
     auto* fm = autoload<FarmManager>();
-    auto bag = PlayerBody::live_player()->get_inventory_data();
-    EXPECT_EQ(fm->get_animal_slot_view(FarmCatalog::PEN_CHICKEN, 1, true).pending_qty, 6);
-    ASSERT_EQ(fm->collect_animal_products(FarmCatalog::PEN_CHICKEN, bag), "");
-    EXPECT_EQ(held(EGG), 3 + 6) << "hen 0's three and the heap as six; the rows without a hen give none";
-    ASSERT_EQ(fm->harvest_all_plots(bag), "");
+    EXPECT_EQ(fm->farm.pending_products(FarmCatalog::PEN_CHICKEN), 3 + (1 + 2) + 2 + 2 + 5 + 40)
+        << "hen 0's three, the laying rows' eggs and what the others hold";
+
+    // The farm panel, as the farmhouse opens it; its hen tab by a click.
+    autoload<GameEvents>()->emit_farm_open_requested();
+    seconds(0.2);
+    FarmWorkshop* panel = nullptr;
+    std::function<void(Node*)> find = [&](Node* n) {
+        if (auto* p = dynamic_cast<FarmWorkshop*>(n); p && panel == nullptr) panel = p;
+        for (Node* c : n->get_children()) find(c);
+    };
+    find(tree->get_root());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->is_visible()) << "the farmhouse's request opened no farm panel";
+    // A left click where the pointer is moved to, through the game's input and the interface's hit test.
+    auto click_at = [this](Vector2 at) {
+        InputEventMouseMotion move;
+        move.position = at;
+        Input::get_singleton().parse_input_event(move);
+        InputEventMouseButton down(MouseButton::LEFT, true, at);
+        Input::get_singleton().parse_input_event(down);
+        seconds(0.05);
+        InputEventMouseButton up(MouseButton::LEFT, false, at);
+        Input::get_singleton().parse_input_event(up);
+        seconds(0.05);
+    };
+    TabContainer* tabs = panel->get_tabs();
+    const Rect2 tab = tabs->get_tab_rect(1);
+    click_at(tabs->get_global_rect().position + tab.position + tab.size * 0.5f);
+    ASSERT_EQ(tabs->get_current_tab(), 1);
+    ASSERT_EQ(panel->get_pen_cards().size(), 3u);
+    EXPECT_EQ(panel->get_pen_cards()[1]->get_status_text(), "饥饿\n待收 40 个蛋");
+    EXPECT_EQ(panel->get_pen_cards()[2]->get_shown_pending(), 0) << "hen 2 is a new hen, not the text-slot row";
+    Button* collect_all = panel->find_row_button(FarmWorkshop::PEN_ROW, "收取全部");
+    ASSERT_TRUE(collect_all != nullptr && collect_all->is_visible_in_tree());
+    click_at(collect_all->get_global_rect().get_center());
+    EXPECT_EQ(held(EGG), 55) << "every chicken row's eggs, whatever its slot";
+    EXPECT_EQ(fm->farm.pending_products(FarmCatalog::PEN_CHICKEN), 0);
+    EXPECT_EQ(panel->get_pen_cards()[1]->get_shown_pending(), 0);
+    ASSERT_EQ(fm->harvest_all_plots(PlayerBody::live_player()->get_inventory_data()), "");
     EXPECT_GE(held(WHEAT), 2);
-    EXPECT_LE(held(WHEAT), 5) << "one harvest of the one ripe plot";
+    EXPECT_LE(held(WHEAT), 5) << "one harvest of the one ripe plot the farm shows";
     quit();
+
     const Json saved = read_save()["farm_data"];
     auto rows_like = [](const Json& list, const Json& row) {
         int64_t n = 0;
@@ -376,9 +484,16 @@ TEST_F(HomeIslandStart, FarmRowsWithoutAPlaceGoBackAsSaved) {
         return n;
     };
     for (const Json& row : odd_plots) EXPECT_EQ(rows_like(saved["plots"], row), 1) << row.dump();
-    for (const Json& row : odd_hens) EXPECT_EQ(rows_like(saved["animals"], row), 1) << row.dump();
-    heap["pending_qty"] = 0; // collected: the one value of the row the game changed
-    EXPECT_EQ(rows_like(saved["animals"], heap), 1) << saved["animals"].dump();
+    EXPECT_EQ(rows_like(saved["animals"], duck), 1) << "a pen the farm lacks neither lays nor gives";
+    // The eggs taken; the laying rows' clock moved on by the two eggs they laid.
+    auto worked = [](Json row, bool laid) {
+        row["pending_qty"] = 0;
+        if (laid) row["last_produce_at"] = T0 - 400 + 2 * 180;
+        return row;
+    };
+    for (const Json& row : {worked(no_slot, true), worked(past_the_pen, true), worked(text_slot, true),
+                            worked(negative, false), worked(heap, false)})
+        EXPECT_EQ(rows_like(saved["animals"], row), 1) << row.dump() << "\n" << saved["animals"].dump();
 }
 
 // A save that holds more than the game lets a player place or queue or hatch: 25 fish barrels (20 is the

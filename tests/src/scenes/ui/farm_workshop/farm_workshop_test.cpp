@@ -1,7 +1,8 @@
 // The farm panel over the real farm service: its grids follow the record, the rows' buttons and cost
 // colours follow the inventories and coins, the plots' "收取全部" wakes within a second of a ripe plot,
-// the cards' states (a hen saved with more eggs than a hen holds among them), the seed-craft hold at
-// three frame rates, and nothing of it outlives a close.
+// the cards' states (a hen saved with more eggs than a hen lays among them), the harvest-all summary in
+// the order of the harvest, the seed-craft hold at three frame rates, and nothing of it outlives a close,
+// which always tells the hosts.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,14 @@
 #include "engine/input/input_events.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/widgets.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/farm_workshop/farm_animal_card.hpp"
@@ -39,6 +45,10 @@ protected:
         saved_view = Viewport::main().get_size();
         Viewport::main().set_size({480, 270});
         FarmWorld::SetUp();
+        build();
+    }
+    // The game started on the user folder, the farm panel in its interface.
+    void build() {
         start(20, 16);
         level = tree->get_root()->add_child(std::make_unique<FakeLevel>());
         level->level = 5;
@@ -46,6 +56,49 @@ protected:
         ui->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
         panel = ui->add_child(std::make_unique<FarmWorkshop>());
         tree->step(1);
+    }
+    // The window closed, the save's farm replaced by `farm_data`, and the game started again: the farm
+    // service reads the farm from the file.
+    void restart_with_saved_farm(const Json& farm_data) {
+        quit();
+        tree.reset();
+        Json profile;
+        ProfileSaveCodec::read_file_text(ProfileKeys::SAVE_PATH, &profile);
+        ASSERT_TRUE(profile.is_object());
+        profile["farm_data"] = farm_data;
+        ASSERT_TRUE(
+            ProfileSaveCodec::write_file_text(ProfileKeys::SAVE_PATH, ProfileSaveCodec::stringify_profile(profile)));
+        build();
+    }
+    // A left click at the middle of `rect`, through the tree's input and the interface's hit test.
+    void click(const Rect2& rect) {
+        const Vector2 at = rect.position + rect.size * 0.5f;
+        InputEventMouseButton down(MouseButton::LEFT, true, at);
+        tree->push_input(down);
+        InputEventMouseButton up(MouseButton::LEFT, false, at);
+        tree->push_input(up);
+        tree->step(2);
+    }
+    void click(const Control* control) { click(control->get_global_rect()); }
+    void click_tab(int index) {
+        TabContainer* tabs = panel->get_tabs();
+        Rect2 tab = tabs->get_tab_rect(index);
+        tab.position += tabs->get_global_rect().position;
+        click(tab);
+        ASSERT_EQ(tabs->get_current_tab(), index);
+    }
+    // The toasts queued or showing, one a line.
+    std::string toasts() const {
+        std::string out;
+        auto* hub = autoload<GameNotificationHub>();
+        if (hub == nullptr) return out;
+        for (const PanelContainer* toast : hub->get_active_toasts())
+            out += GameNotificationHub::get_toast_text(toast) + "\n";
+        for (const auto& p : hub->get_pending()) out += p.text + "\n";
+        return out;
+    }
+    bool toasted(const std::string& text) const {
+        return ("\n" + toasts()).find("\n" + text + "\n") != std::string::npos;
     }
     void TearDown() override {
         FarmWorld::TearDown();
@@ -114,6 +167,22 @@ TEST_F(FarmPanel, HarvestAllWakesWithinASecondOfARipePlot) {
     EXPECT_EQ(card->get_action_text(), "播种");
 }
 
+// "收取全部" over wheat, potato and wheat again, a seed back from the first two and a bait from the
+// second: the summary names each crop, seed and bait where it first came (wheat before potato, whatever
+// their names sort as), with the wheat of both its plots.
+TEST_F(FarmPanel, HarvestAllSumsUpInTheOrderOfTheHarvest) {
+    const char* crops[] = {"wheat", "potato", "wheat"};
+    for (int64_t i = 0; i < 3; ++i) farm()->farm.set_plot(i, crops[i], T0 - 100000);
+    rng.ints = {3, 2, 1, 4};                        // yields 3, 2 (then the first bait of the table), 4
+    rng.reals = {0.1, 0.99, 0.1, 0.05, 0.99, 0.99}; // seed, bait: yes no, yes yes, no no
+    open();
+    Button* all = collect_all();
+    ASSERT_TRUE(all != nullptr && !all->is_disabled());
+    click(all);
+    EXPECT_TRUE(toasted("收取 小麦 x7，土豆 x2（种子 小麦种子 x1，土豆种子 x1）（鱼饵 普通鱼饵 x1）")) << toasts();
+    for (int64_t i = 0; i < 3; ++i) EXPECT_TRUE(farm()->get_plot_view(i).empty) << i;
+}
+
 TEST_F(FarmPanel, CostColoursFollowCoinsAndMaterials) {
     open();
     auto coin_amount = [this]() -> Label* {
@@ -171,34 +240,59 @@ TEST_F(FarmPanel, HenAndLivestockCardStates) {
     EXPECT_EQ(places, 1);
 }
 
-// A saved hen holding forty eggs (six is the most a hen holds) shows six, and a tap on its card's button
-// gives six; the saved row then holds what is left, none.
-TEST_F(FarmPanel, AHenSavedWithAHeapOfEggsShowsAndGivesTheMost) {
-    farm()->farm.load_from_dict(
-        Json{{"animals", Json::array({Json{{"pen_id", FarmCatalog::PEN_CHICKEN}, {"slot", 0}, {"pending_qty", 40}}})}});
+// A save with a fed hen holding forty eggs (a hen lays six at most) and a hungry one holding nine, read by
+// the farm service of a new start. The cards show the counts as saved; a click on the fed hen's button,
+// with room for twenty eggs, gives twenty and leaves twenty (with the warning that says so); once there is
+// room again the next click gives the rest. The saved row holds what is left each time.
+TEST_F(FarmPanel, AHenSavedWithAHeapOfEggsShowsItAndGivesWhatFits) {
+    restart_with_saved_farm(
+        Json{{"starter_granted", true},
+             {"animals", Json::array({Json{{"pen_id", FarmCatalog::PEN_CHICKEN},
+                                           {"slot", 0},
+                                           {"fed_until", T0 + 900},
+                                           {"last_produce_at", T0 - 30},
+                                           {"pending_qty", 40}},
+                                      Json{{"pen_id", FarmCatalog::PEN_CHICKEN}, {"slot", 1}, {"pending_qty", 9}}})}});
+    // Room for twenty eggs: the planting box full, the backpack full but for a stack of 79 eggs.
+    for (int64_t i = 0; i < box->get_slot_count(); ++i) put(box, i, COAL, 99);
+    for (int64_t i = 1; i < backpack->get_slot_count(); ++i) put(backpack, i, COAL, 99);
+    put(backpack, 0, EGG, 79);
     open();
-    auto click = [this](const Rect2& rect) {
-        const Vector2 at = rect.position + rect.size * 0.5f;
-        InputEventMouseButton down(MouseButton::LEFT, true, at);
-        tree->push_input(down);
-        InputEventMouseButton up(MouseButton::LEFT, false, at);
-        tree->push_input(up);
-        tree->step(2);
-    };
-    // The hens' tab, then the hen's button.
-    TabContainer* tabs = panel->get_tabs();
-    ASSERT_EQ(tabs->get_tab_title(1), "鸡窝");
-    Rect2 tab = tabs->get_tab_rect(1);
-    tab.position += tabs->get_global_rect().position;
-    click(tab);
-    ASSERT_EQ(tabs->get_current_tab(), 1);
-    FarmAnimalCard* hen = panel->get_pen_cards()[0];
-    EXPECT_EQ(hen->get_shown_pending(), FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
-    EXPECT_EQ(hen->get_action_text(), "收取");
-    ASSERT_TRUE(hen->get_action_button()->is_visible_in_tree());
-    click(hen->get_action_button()->get_global_rect());
-    EXPECT_EQ(count(box, EGG) + count(backpack, EGG), FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
-    EXPECT_EQ(farm()->farm.to_dict()["animals"][0]["pending_qty"], 0);
+    click_tab(1);
+    ASSERT_EQ(panel->get_tabs()->get_tab_title(1), "鸡窝");
+    ASSERT_EQ(panel->get_pen_cards().size(), 2u);
+    FarmAnimalCard* fed = panel->get_pen_cards()[0];
+    FarmAnimalCard* hungry = panel->get_pen_cards()[1];
+    EXPECT_EQ(fed->get_status_text(), "待收 40 个蛋") << "full: at the cap or above";
+    EXPECT_EQ(fed->get_action_text(), "收取");
+    EXPECT_FALSE(fed->is_tracking_produce());
+    EXPECT_DOUBLE_EQ(fed->get_progress()->get_value(), 1.0);
+    EXPECT_EQ(hungry->get_status_text(), "饥饿\n待收 9 个蛋");
+    EXPECT_EQ(hungry->get_action_text(), "收取");
+
+    ASSERT_TRUE(fed->get_action_button()->is_visible_in_tree());
+    click(fed->get_action_button());
+    EXPECT_EQ(count(backpack, EGG), 99);
+    EXPECT_EQ(farm()->farm.get_animal_slot(FarmCatalog::PEN_CHICKEN, 0)->pending_qty, 20);
+    EXPECT_EQ(saved_farm()["animals"][0]["pending_qty"], 20);
+    EXPECT_TRUE(toasted("收取 鸡蛋 x20"));
+    EXPECT_TRUE(toasted("背包空间不足，仍有 20 个未收取"));
+    EXPECT_EQ(fed->get_status_text(), "待收 20 个蛋");
+
+    // No room: refused, nothing moves.
+    click(fed->get_action_button());
+    EXPECT_EQ(farm()->farm.get_animal_slot(FarmCatalog::PEN_CHICKEN, 0)->pending_qty, 20);
+    EXPECT_TRUE(toasted(FarmManager::STORAGE_FULL_MSG));
+
+    backpack->slot_datas[1].reset();
+    backpack->emit_inventory_updated();
+    tree->step(1);
+    click(fed->get_action_button());
+    EXPECT_EQ(count(backpack, EGG), 119);
+    EXPECT_EQ(farm()->farm.get_animal_slot(FarmCatalog::PEN_CHICKEN, 0)->pending_qty, 0);
+    EXPECT_EQ(saved_farm()["animals"][0]["pending_qty"], 0);
+    EXPECT_EQ(fed->get_action_text(), "产蛋中");
+    EXPECT_EQ(hungry->get_shown_pending(), 9) << "the other hen's eggs stay hers";
 }
 
 TEST_F(FarmPanel, PopupsAndTheHoldEndWithTheClose) {
@@ -221,6 +315,29 @@ TEST_F(FarmPanel, PopupsAndTheHoldEndWithTheClose) {
     tree->step(2);
     EXPECT_EQ(weak.get(), nullptr);
     EXPECT_FALSE(panel->is_visible());
+}
+
+// Every close ends with `closed`, however it comes: the close button, Escape, and a close of a panel
+// that is closed already (a host's close after the panel's own). A second close tears nothing down twice.
+TEST_F(FarmPanel, EveryCloseTellsTheHosts) {
+    int closed = 0;
+    panel->closed.connect([&closed] { ++closed; });
+    open();
+    click(panel->get_close_button());
+    EXPECT_FALSE(panel->is_visible());
+    EXPECT_EQ(closed, 1);
+    panel->close();
+    EXPECT_EQ(closed, 2);
+    EXPECT_FALSE(panel->get_pen_cards()[0]->is_ui_active());
+    open();
+    InputEventKey escape(Key::ESCAPE, true);
+    tree->push_input(escape);
+    tree->step(1);
+    EXPECT_FALSE(panel->is_visible());
+    EXPECT_EQ(closed, 3);
+    open();
+    EXPECT_TRUE(panel->is_visible()) << "a panel closed twice opens again";
+    EXPECT_TRUE(panel->get_pen_cards()[0]->is_ui_active());
 }
 
 TEST_F(FarmPanel, AnAnimalWhoseSatietyEndsTurnsHungryWithinAFrame) {
