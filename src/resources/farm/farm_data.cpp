@@ -1,6 +1,7 @@
 #include "src/resources/farm/farm_data.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -42,6 +43,20 @@ std::optional<int64_t> read_int(const Json& obj, const char* key) {
     return int64_t(std::trunc(*real));
 }
 
+// A row's place (a plot's index, a slot) through integer conversion: a number as read_int reads it, or a
+// text that holds a whole number and nothing else ("2"), as that number.
+std::optional<int64_t> read_place(const Json& obj, const char* key) {
+    if (const auto number = read_int(obj, key)) return number;
+    const Json* m = member(obj, key);
+    if (m == nullptr || !m->is_string()) return std::nullopt;
+    const std::string& text = m->get_ref<const std::string&>();
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (v > int64_t(MAX_STORED_NUMBER) || v < -int64_t(MAX_STORED_NUMBER)) return std::nullopt;
+    return v;
+}
+
 int64_t read_time(const Json& obj, const char* key) { return std::max<int64_t>(0, read_int(obj, key).value_or(0)); }
 
 bool read_bool(const Json& obj, const char* key) {
@@ -57,21 +72,21 @@ std::string read_string(const Json& obj, const char* key) {
     return m != nullptr && m->is_string() ? m->get<std::string>() : std::string();
 }
 
-// A plot row's values as loading reads them (the index -1 when the row has none that is a number).
+// A plot row's values as loading reads them (the index -1 when the row has none that is a whole number).
 FarmPlotEntry plot_values(const Json& e) {
     FarmPlotEntry out;
-    out.index = read_int(e, "index").value_or(-1);
+    out.index = read_place(e, "index").value_or(-1);
     out.crop_id = read_string(e, "crop_id");
     out.planted_at = read_time(e, "planted_at");
     return out;
 }
 
-// A pen row's values as loading reads them (the slot -1 when the row has none that is a number); the eggs
+// A pen row's values as loading reads them (the slot -1 when the row has none that is a whole number); the eggs
 // as saved.
 FarmPenEntry pen_values(const Json& e) {
     FarmPenEntry out;
     out.pen_id = read_string(e, "pen_id");
-    out.slot = read_int(e, "slot").value_or(-1);
+    out.slot = read_place(e, "slot").value_or(-1);
     out.fed_until = read_time(e, "fed_until");
     out.last_produce_at = read_time(e, "last_produce_at");
     out.pending_qty = read_int(e, "pending_qty").value_or(0);
@@ -347,7 +362,7 @@ void FarmData::load_from_dict(const Json& value) {
         keep_rows(JsonUtil::get_array(value, "animals"), animals, pen_values);
         for (const Json& e : JsonUtil::get_array(value, "livestock")) {
             if (!e.is_object()) continue;
-            const auto slot = read_int(e, "slot");
+            const auto slot = read_place(e, "slot");
             if (!slot) continue;
             FarmLivestockEntry entry;
             entry.slot = *slot;

@@ -98,9 +98,10 @@ TEST_F(FarmRecord, EntryValuesAreHeldToSaneRanges) {
 }
 
 // Every plot and pen row that is a dictionary is read the same way and goes back as the save holds it,
-// byte for byte: a place that is missing, a text or too large to be one reads as -1, every other number
-// as it stands, so a hen row of any slot is found by that slot and its eggs count in the pen; a worked
-// row changes only in the values the game changed.
+// byte for byte: a place is read through integer conversion (a text holding a whole number as that number),
+// one that is missing, another text or too large to be one reads as -1, every other number as it stands,
+// so a hen row of any slot is found by that slot and its eggs count in the pen; a worked row changes only
+// in the values the game changed.
 TEST_F(FarmRecord, PlotAndPenRowsAreReadAlikeAndGoBackAsTheSaveHoldsThem) {
     const Json plots = Json::array({
         Json{{"crop_id", "wheat"}, {"planted_at", 5}},                          // no index
@@ -123,7 +124,7 @@ TEST_F(FarmRecord, PlotAndPenRowsAreReadAlikeAndGoBackAsTheSaveHoldsThem) {
     const struct {
         int64_t index;
         const char* crop; // "" for none
-    } plot_cases[] = {{-1, "wheat"}, {1, "beans"}, {2, ""}, {16, "carrot"}};
+    } plot_cases[] = {{-1, "wheat"}, {1, "beans"}, {2, "wheat"}, {16, "carrot"}};
     for (const auto& c : plot_cases) {
         const FarmPlotEntry* plot = farm.get_plot(c.index);
         EXPECT_EQ(plot != nullptr ? plot->crop_id : "", c.crop) << c.index;
@@ -131,7 +132,7 @@ TEST_F(FarmRecord, PlotAndPenRowsAreReadAlikeAndGoBackAsTheSaveHoldsThem) {
     const struct {
         int64_t slot;
         int64_t pending; // -1: no row
-    } hen_cases[] = {{-1, 4}, {-3, 5}, {9, 0}, {2, -1}, {0, 40}, {1, 0}};
+    } hen_cases[] = {{-1, 4}, {-3, 5}, {9, 0}, {2, 3}, {0, 40}, {1, 0}};
     for (const auto& c : hen_cases) {
         const FarmPenEntry* hen = farm.get_animal_slot("chicken", c.slot);
         EXPECT_EQ(hen != nullptr ? hen->pending_qty : -1, c.pending) << c.slot;
@@ -139,8 +140,8 @@ TEST_F(FarmRecord, PlotAndPenRowsAreReadAlikeAndGoBackAsTheSaveHoldsThem) {
     EXPECT_EQ(farm.get_animal_slot("chicken", 9)->fed_until, T0 + 9);
     EXPECT_EQ(farm.pending_products("chicken"), 4 + 5 + 3 + 40) << "every chicken row, whatever its slot";
     EXPECT_EQ(farm.pending_products("duck"), 2);
-    // Planting plot 2 leaves the row whose index is a text.
-    farm.set_plot(2, "potato", T0);
+    // Planting plot 0 adds its row; every saved row goes back as it was.
+    farm.set_plot(0, "potato", T0);
     const Json saved = farm.to_dict();
     ASSERT_EQ(saved["plots"].size(), plots.size() + 1);
     for (size_t i = 0; i < plots.size(); ++i) EXPECT_EQ(saved["plots"][i].dump(), plots[i].dump()) << i;

@@ -465,7 +465,7 @@ TEST_F(HomeIslandStart, HenRowsOfEverySlotLayAndAreCollectedAsSaved) {
     ASSERT_EQ(tabs->get_current_tab(), 1);
     ASSERT_EQ(panel->get_pen_cards().size(), 3u);
     EXPECT_EQ(panel->get_pen_cards()[1]->get_status_text(), "饥饿\n待收 40 个蛋");
-    EXPECT_EQ(panel->get_pen_cards()[2]->get_shown_pending(), 0) << "hen 2 is a new hen, not the text-slot row";
+    EXPECT_EQ(panel->get_pen_cards()[2]->get_shown_pending(), 2) << "hen 2 is the row whose slot is written as text";
     Button* collect_all = panel->find_row_button(FarmWorkshop::PEN_ROW, "收取全部");
     ASSERT_TRUE(collect_all != nullptr && collect_all->is_visible_in_tree());
     click_at(collect_all->get_global_rect().get_center());
