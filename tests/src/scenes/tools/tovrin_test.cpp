@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/rng.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -157,6 +159,54 @@ TEST_F(TovrinTest, TheHitDamageIsFiftyFivePercentOfTheStaffsDamageAndAtLeastEigh
         Tovrin* t = body(Side::JUSTICE, owner_at() + Vector2(18.0f, 0.0f), item);
         EXPECT_EQ(t->get_hit_area()->damage, c.damage);
         EXPECT_DOUBLE_EQ(t->get_hit_area()->get_outgoing_damage_mult(), 1.0);
+        t->finish();
+        tree.step(1);
+    }
+}
+
+// What strikes each side: the player's weapons strike the evil body (an enemy), the monsters' attacks the
+// righteous body (which stands where the player does).
+TEST_F(TovrinTest, ThePlayersWeaponsStrikeTheEvilBodyAndTheMonstersAttacksTheRighteousOne) {
+    struct Case {
+        Side side;
+        bool struck_by_player;
+        bool struck_by_monster;
+    };
+    const Vector2 at = owner_at() + Vector2(200.0f, 120.0f);
+    // A hit area reaching round `at`, made whole before it joins the tree (it takes its shape then).
+    auto area_at = [&](Node* holder, uint32_t layer, uint32_t mask) {
+        auto area = std::make_unique<HitArea2D>();
+        area->set_collision_layer(layer);
+        area->set_collision_mask(mask);
+        area->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(40.0f));
+        HitArea2D* a = holder->add_child(std::move(area));
+        a->set_global_position(at);
+        return a;
+    };
+    // The player's sword, on the layers of every player weapon; a monster's claws.
+    HitArea2D* sword = area_at(player, PhysicsLayers::PLAYER_HITS, PhysicsLayers::PLAYER_HIT_MASK);
+    auto* monster = level->make_child<Node2D>();
+    monster->add_to_group(GameGroups::ENEMY);
+    HitArea2D* claws = area_at(monster, PhysicsLayers::ENEMY_HITS, PhysicsLayers::PLAYER_HURT);
+    sword->enabled_immediate(false);
+    tree.step(1);
+    claws->enabled_immediate(false);
+    tree.step(1);
+    for (const Case& c : {Case{Side::JUSTICE, false, true}, Case{Side::EVIL, true, false}}) {
+        SCOPED_TRACE(c.side == Side::JUSTICE ? "righteous" : "evil");
+        Tovrin* t = body(c.side, at);
+        tree.step(2);
+        HealthComponent* hp = t->get_health();
+        const int64_t full = hp->get_current_health();
+        sword->enabled_immediate(true);
+        tree.step(2);
+        EXPECT_EQ(hp->get_current_health() < full, c.struck_by_player);
+        sword->enabled_immediate(false);
+        const int64_t after_sword = hp->get_current_health();
+        claws->enabled_immediate(true);
+        tree.step(2);
+        EXPECT_EQ(hp->get_current_health() < after_sword, c.struck_by_monster);
+        claws->enabled_immediate(false);
         t->finish();
         tree.step(1);
     }

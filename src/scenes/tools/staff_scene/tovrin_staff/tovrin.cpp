@@ -78,8 +78,10 @@ Tovrin::Tovrin() {
     _label = make_child<Label>();
     _label->set_name("NameLabel");
     _label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    // White text, so that the side's tint on the label is the colour it shows.
+    _label->add_theme_color_override("font_color", Color(1.0f, 1.0f, 1.0f, 1.0f));
     _label->add_theme_font_size_override("font_size", 8);
-    _label->add_theme_constant_override("outline_size", 2);
+    _label->add_theme_constant_override("outline_size", 1);
     _label->set_size({80.0f, 12.0f});
     _label->set_position({-40.0f, -36.0f});
     _label->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
