@@ -25,15 +25,13 @@
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/tools/staff_scene/tovrin_staff/tovrin.hpp"
 #include "src/scenes/tools/staff_scene/tovrin_staff/tovrin_staff.hpp"
+#include "tests/src/components/combat_test_support.hpp"
 #include "tests/src/scenes/tools/melee_test_support.hpp"
 
 namespace {
 
 using Side = Tovrin::Allegiance;
-
-HealthComponent* health_of(Node* n) {
-    return dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
-}
+using combat_test::health_of;
 
 class TovrinTest : public ::testing::Test {
 protected:
