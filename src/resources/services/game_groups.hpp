@@ -40,6 +40,8 @@ inline constexpr const char* ISLAND_NAV_STREAMER = "island_nav_streamer";
 inline constexpr const char* TRAINING_SCARECROW = "training_scarecrow";
 // Hostile player clones (raid defenders).
 inline constexpr const char* RAID_DEFENDER = "raid_defender";
+// The island lords' summons on the field: the summoned player clones and the light Tovrin bodies.
+inline constexpr const char* TOVRIN = "tovrin";
 // The heaven level while it is in the tree (enemies there drop magic cores).
 inline constexpr const char* HEAVEN = "heaven";
 // Corpses of dead monsters lying in a level.

@@ -1,5 +1,6 @@
 #include "src/scenes/dev/clone_duel.hpp"
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/os.hpp"
@@ -10,6 +11,7 @@
 #include "engine/ui/label.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_templates.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -18,6 +20,7 @@
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/tools/staff_scene/tovrin_staff/tovrin.hpp"
 
 QM_REGISTER_SCENE(CloneDuelDevScene::SCENE_PATH, CloneDuelDevScene)
 
@@ -37,10 +40,9 @@ CloneDuelDevScene::CloneDuelDevScene() {
 void CloneDuelDevScene::_ready() {
     Game::_ready();
     // QUELMOR_DEV_PAGE=N presses FN once the island stands (for screenshots and scripted runs).
-    const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
-    if (page.size() != 1 || page[0] < '1' || page[0] > '0' + KEY_COUNT) return;
+    const int key = std::atoi(OS::get_environment("QUELMOR_DEV_PAGE").c_str());
+    if (key < 1 || key > KEY_COUNT) return;
     WeakRef<CloneDuelDevScene> self(this);
-    const int key = page[0] - '0';
     get_tree()->create_timer(0.2, true)->timeout.connect([self, key] {
         if (CloneDuelDevScene* s = self.get()) s->press(key);
     });
@@ -86,6 +88,20 @@ void CloneDuelDevScene::_summon(bool justice, bool flame_sword) {
                                    player, justice);
 }
 
+void CloneDuelDevScene::_summon_body(bool justice) {
+    Player* player = dynamic_cast<Player*>(get_player());
+    Node* parent = player ? player->get_parent() : nullptr;
+    if (player == nullptr || parent == nullptr) return;
+    auto node = SceneRegistry::instantiate(Tovrin::SCENE_PATH);
+    auto* body = dynamic_cast<Tovrin*>(node.get());
+    if (body == nullptr) return;
+    body->set_position(player->get_position() + Vector2(justice ? 28.0f : -28.0f, 0.0f));
+    node.release();
+    parent->add_child(std::unique_ptr<Node>(body));
+    body->begin(player, ItemTemplates::load_as<ItemDataTool>(Player::TOVRIN_STAFF_ITEM_PATH, "CloneDuelDevScene"),
+                justice ? Tovrin::Allegiance::JUSTICE : Tovrin::Allegiance::EVIL);
+}
+
 void CloneDuelDevScene::press(int key_number) {
     auto* raid = autoload<RaidManager>();
     switch (key_number) {
@@ -103,6 +119,8 @@ void CloneDuelDevScene::press(int key_number) {
                 health->take_damage(health->get_current_health() + 1);
         break;
     case 8: _summon(false, true); break;
+    case 9: _summon_body(true); break;
+    case 10: _summon_body(false); break;
     default: break;
     }
 }
@@ -114,7 +132,7 @@ void CloneDuelDevScene::_process(double delta) {
     if (_status == nullptr || _status_timer > 0.0) return;
     _status_timer = 0.25;
     auto* raid = autoload<RaidManager>();
-    std::string text = "F1-F3 challenge  F4 abandon  F5 ally  F6 foe  F7 die  F8 flame foe";
+    std::string text = "F1-F3 challenge  F4 abandon  F5 ally  F6 foe  F7 die  F8 flame foe  F9/F10 body ally/foe";
     if (raid && raid->is_active() && raid->get_current_target()) {
         text += "  | vs " + raid->get_current_target()->display_name;
         if (auto* d = dynamic_cast<EnemyPlayerClone*>(raid->get_defender()); d && d->health_component)
@@ -122,7 +140,7 @@ void CloneDuelDevScene::_process(double delta) {
                     std::to_string(d->health_component->get_max_health());
     }
     int summons = 0;
-    if (SceneTree* tree = get_tree()) summons = int(tree->get_nodes_in_group(EnemyPlayerClone::GROUP_TOVRIN).size());
+    if (SceneTree* tree = get_tree()) summons = int(tree->get_nodes_in_group(GameGroups::TOVRIN).size());
     text += "  | summons " + std::to_string(summons);
     _status->set_text(text);
 }

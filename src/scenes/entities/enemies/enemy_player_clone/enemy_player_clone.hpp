@@ -36,6 +36,7 @@
 #include "src/resources/raid/raid_target_profile.hpp"
 #include "src/resources/services/achievement_mirror_clone.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_clone_summoner.hpp"
 #include "src/scenes/tools/staff_scene/staff_summon_holders.hpp"
@@ -63,7 +64,7 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_player_clone/enemy_player_clone";
     static constexpr const char* BODY_SHEET = "res://assets/Characters/Human/body";
     static constexpr const char* GROUP_RAID_DEFENDER = "raid_defender";
-    static constexpr const char* GROUP_TOVRIN = "tovrin";
+    static constexpr const char* GROUP_TOVRIN = GameGroups::TOVRIN;
     static constexpr const char* FOLLOW_ANCHOR_NAME = "SummonFollowAnchor";
     static constexpr double SUMMON_HUNT_RANGE = 480.0;
     static constexpr float FOLLOW_OFFSET_X = 22.0f;
