@@ -500,23 +500,29 @@ void wheel_down_at(GameDriver& d, Vector2 at) {
     d.frames(3);
 }
 
-// A piece's card opened by a click on its cell; the wheel over the list still scrolls it.
+// A piece's card opened by a click on its cell: while it shows, the wheel over the list is ignored (the
+// list stays, the card stays); once Escape has closed it, the wheel scrolls the list.
 void compendium_inside(GameDriver& d, MainMenu*, Control* panel) {
     auto* compendium = dynamic_cast<EquipmentCompendium*>(panel);
     ASSERT_NE(compendium, nullptr);
     const Rect2 list = compendium->scroll->get_global_rect();
+    const Vector2 over_list = list.position + Vector2(list.size.x - 30.0f, list.size.y * 0.5f);
     d.click(list.position + Vector2(20.0f, 12.0f));
     d.frames(5);
-    const float before = compendium->scroll->get_v_scroll();
-    wheel_down_at(d, list.position + Vector2(list.size.x - 30.0f, list.size.y * 0.5f));
-    EXPECT_GT(compendium->scroll->get_v_scroll(), before)
-        << "the compendium at " << window_name() << ": the wheel over its list did not scroll it while a card shows";
-    // Escape closes the card first, the compendium stays.
     ASSERT_TRUE(ItemInfoPopup::is_visible()) << "a click on a cell of the compendium opened no card";
+    const float before = compendium->scroll->get_v_scroll();
+    wheel_down_at(d, over_list);
+    EXPECT_EQ(compendium->scroll->get_v_scroll(), before)
+        << "the compendium at " << window_name() << ": the wheel beside its card scrolled the list under it";
+    EXPECT_TRUE(ItemInfoPopup::is_visible()) << "the wheel closed the compendium's card";
+    // Escape closes the card first, the compendium stays.
     d.tap_key(Key::ESCAPE);
     d.frames(5);
     EXPECT_FALSE(ItemInfoPopup::is_visible()) << "Escape left the compendium's card open";
     EXPECT_TRUE(live(panel)) << "Escape closed the compendium under its card as well";
+    wheel_down_at(d, over_list);
+    EXPECT_GT(compendium->scroll->get_v_scroll(), before)
+        << "the compendium at " << window_name() << ": the wheel over its list did not scroll it";
 }
 
 const std::vector<MenuCase>& menu_cases() {

@@ -76,11 +76,9 @@ void LavaSwordfishBurn::_process(double delta) {
             clean_up(player);
             return;
         }
-        // The tick's invincibility holds the rest of this frame's time back too.
-        if (!player->can_take_damage) {
-            _accumulator = 0.0;
-            return;
-        }
+        // The tick's invincibility stops this frame's ticking; the time left over is kept, as the enemy
+        // burn keeps it, and counts on once the player can be hurt again.
+        if (!player->can_take_damage) return;
     }
 }
 

@@ -18,11 +18,16 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/rock/rock.hpp"
+#include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 
 namespace {
 
 constexpr float kMinAimLengthSq = 0.0001f;
+// Two direction vectors of one length may differ in their last bits: a diagonal of the keys is scaled down
+// to length 1 and comes out a hair short of a straight one. Below this the two count as equally long.
+constexpr float kInputLengthTieSq = 1e-5f;
 
 Vector2 unit_or_right(Vector2 v) { return v.length_squared() < kMinAimLengthSq ? Vector2(1.0f, 0.0f) : v.normalized(); }
 
@@ -32,14 +37,14 @@ bool health_alive(Node* n) {
 }
 
 bool valid_tree(Node* n) {
-    // A tree offers its death flag and takes hits through the same damage interface as enemies.
-    if (auto* d = dynamic_cast<DamageableTarget*>(n); d != nullptr && !d->is_damageable()) return false;
-    return health_alive(n) && dynamic_cast<CombatDamageTarget*>(n) != nullptr;
+    // A standing tree, which takes the axe through its own get_hit (not the enemies' damage interface).
+    auto* tree = dynamic_cast<Tree*>(n);
+    return tree != nullptr && !tree->is_dead && health_alive(n);
 }
 
 bool valid_rock(Node* n) {
-    if (auto* d = dynamic_cast<DamageableTarget*>(n); d != nullptr && !d->is_damageable()) return false;
-    return health_alive(n);
+    auto* rock = dynamic_cast<Rock*>(n);
+    return rock != nullptr && !rock->is_mined() && health_alive(n);
 }
 
 Vector2 read_joystick_output(Node* stick) {
@@ -79,7 +84,9 @@ Vector2 Player::get_movement_vector() const {
     const Input& input = Input::get_singleton();
     Vector2 v = input.get_vector("move_left", "move_right", "move_up", "move_down");
     const Vector2 ui = input.get_vector("ui_left", "ui_right", "ui_up", "ui_down");
-    if (ui.length_squared() > v.length_squared()) v = ui;
+    // The interface's directions only when strictly longer: on a tie the movement keys stand (D with the
+    // up arrow walks up and right, though the arrow alone is as long as the diagonal).
+    if (ui.length_squared() > v.length_squared() + kInputLengthTieSq) v = ui;
     if (_is_mobile_platform()) {
         const Vector2 stick = _get_left_virtual_joystick_vector();
         if (stick != Vector2()) v = stick.normalized();

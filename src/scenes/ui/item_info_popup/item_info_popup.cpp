@@ -5,7 +5,6 @@
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/ui/gui.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 
@@ -23,6 +22,12 @@ bool is_dismiss_press(const InputEvent& e, Vector2& local) {
         return true;
     }
     return false;
+}
+
+// The wheel passes STOP controls in the engine until one takes it.
+bool is_wheel(const InputEvent& e) {
+    auto* mb = dynamic_cast<const InputEventMouseButton*>(&e);
+    return mb != nullptr && mouse_button_is_wheel(mb->button_index);
 }
 
 Rect2 screen_rect(const Control* c) { return c->get_global_rect(); }
@@ -108,14 +113,19 @@ void ItemInfoPopup::show(Control* host, std::shared_ptr<ItemData> item, Control*
     backdrop->set_z_as_relative(false);
     backdrop->set_z_index(BACKDROP_Z);
     backdrop->set_process_mode(Node::PROCESS_MODE_ALWAYS);
-    // A press beside the card closes it; the wheel still scrolls the list under the pointer.
-    backdrop->set_meta(Gui::WHEEL_PASSES_META, Variant(true));
+    // A press beside the card closes it; the wheel goes no further than the backdrop (the list under it
+    // does not scroll, the hot bar does not turn): everything else is ignored while the card shows.
     WeakRef<Control> backdrop_ref(backdrop);
     backdrop->gui_input.connect(
         [backdrop_ref](InputEvent& e) {
             Control* b = backdrop_ref.get();
+            if (b == nullptr || !is_visible()) return;
+            if (is_wheel(e)) {
+                e.set_handled(true);
+                return;
+            }
             Vector2 local;
-            if (b == nullptr || !is_visible() || !is_dismiss_press(e, local)) return;
+            if (!is_dismiss_press(e, local)) return;
             e.set_handled(true);
             // A press on the tooltip itself keeps it open.
             if (!is_point_on_tooltip(b->get_global_transform().xform(local))) hide();

@@ -236,6 +236,20 @@ TEST_F(SwordfishBurnTest, TheBurnWaitsOutInvincibilityAndARefreshTakesTheNewTick
     EXPECT_EQ(burns, 1);
 }
 
+TEST_F(SwordfishBurnTest, TheTimeLeftAfterATickCountsOnceThePlayerCanBeHurtAgain) {
+    // Frames of 0.25 s, the longest the main loop hands out. The first tick falls at 0.5 s with 0.2 s left
+    // over; the player is invincible for the next 0.5 s (two frames), and in the frame it ends the left-over
+    // 0.2 s and that frame's 0.25 s make the next 0.3 s at once: the second tick comes in the fourth frame,
+    // not a frame later.
+    LavaSwordfishBurn::attach(player, 10.0, 3.0);
+    const int64_t expected_hp[] = {1000, 990, 990, 980};
+    for (int frame = 0; frame < 4; ++frame) {
+        tree.step(1, 0.25);
+        EXPECT_EQ(hp(), expected_hp[frame]) << "after frame " << frame + 1;
+    }
+    EXPECT_EQ(burn()->get_ticks_done(), 2);
+}
+
 TEST_F(SwordfishBurnTest, AnAegisShieldTakesOneWholeTickAndTheTickStillCounts) {
     auto item = std::dynamic_pointer_cast<ItemDataEquip>(
         ItemTemplates::load_item("res://resources/equip/armor/铁甲", "test")->duplicate_item(true));

@@ -2,10 +2,14 @@
 // rod and fishes without bait): the hook window's edges, the bite wait by rarity and stars, dry casts,
 // the snap, cancelling in each state, the swordfish, the double hook, and the grappling hook's pulls on an
 // open level, in a dungeon room and in the sky realm, with a pull cut short that must not leave the holder
-// inside a wall without its collision mask; the soul hook's lock, single strike and drag.
+// inside a wall without its collision mask; the soul hook's lock, single strike and drag; the drawn line's
+// throw arc, its landing and its eased reel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/core/rng.hpp"
 #include "engine/core/time.hpp"
@@ -209,6 +213,93 @@ TEST_F(FishingRodTest, CancellingInEachState) {
     EXPECT_EQ(rod->get_line_state(), State::ANCHORED);
     EXPECT_TRUE(rod->is_fish_biting());
     EXPECT_TRUE(rod->get_cooldown_timer()->is_stopped());
+}
+
+// ---------------------------------------------------------------------------------- the drawn line
+
+// The line as a throw arc from its first point to its last: 17 points on a half sine that bulges up the
+// screen by 0.28 of the span, never less than 22 px nor more than 64 px. Answers the height it found.
+double expect_throw_arc(const Line2D* line) {
+    const std::vector<Vector2>& points = line->get_points();
+    EXPECT_EQ(points.size(), 17u);
+    if (points.size() != 17u) return 0.0;
+    const Vector2 a = points.front(), b = points.back();
+    const double height = std::clamp(double(a.distance_to(b)) * 0.28, 22.0, 64.0);
+    Vector2 up = Vector2(-(b - a).y, (b - a).x).normalized();
+    if (up.y > 0.0f) up = -up;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double t = double(i) / 16.0;
+        const Vector2 on_arc = a + (b - a) * float(t) + up * float(std::sin(3.14159265358979 * t) * height);
+        EXPECT_LT(points[i].distance_to(on_arc), 0.05f) << "point " << i << " of a span of " << a.distance_to(b);
+    }
+    return height;
+}
+
+TEST_F(FishingRodTest, AThrowArcsUpAsHighAsItsSpanAllowsAndALandedLineMeltsFromItsArcToStraight) {
+    // The height rule at the spans where it turns: 22 px up to about 78.6 px, 0.28 of the span, 64 px from
+    // about 228.6 px.
+    struct Span {
+        float length;
+        double height;
+    };
+    for (const Span& c : {Span{50, 22}, Span{78, 22}, Span{100, 28}, Span{200, 56}, Span{228, 63.84}, Span{300, 64}})
+        EXPECT_NEAR(FishingRod::arc_height({10, 10}, {10 + c.length, 10}), c.height, 1e-4) << c.length;
+
+    // A throw east, looked at along its timeline: the line from the rod tip to the flying hook is such an
+    // arc, low while the hook is near (the 22 px floor), then as high as its span.
+    hold_rod();
+    AnimationPlayer* anim = rod->get_animation_player();
+    anim->play(ToolScene::ANIM_ATTACK);
+    std::vector<double> heights;
+    for (double at : {0.31, 0.36, 0.43}) {
+        anim->seek(at, true);
+        rod->_process(0.0);
+        ASSERT_EQ(rod->get_line_state(), State::CASTING) << at;
+        ASSERT_TRUE(rod->get_line()->is_visible()) << at;
+        SCOPED_TRACE(at);
+        heights.push_back(expect_throw_arc(rod->get_line()));
+        EXPECT_LT(rod->get_line()->get_points()[8].y, rod->get_line()->get_points()[0].y)
+            << "the arc does not bulge up";
+    }
+    EXPECT_DOUBLE_EQ(heights.front(), 22.0);
+    EXPECT_GT(heights.back(), 22.0);
+
+    // Where the hook lands the line keeps its throw arc at first, and after half a second it is straight.
+    anim->stop();
+    rod->_process(0.0);
+    ASSERT_EQ(rod->get_line_state(), State::ANCHORED);
+    expect_throw_arc(rod->get_line());
+    tree.step(33);
+    EXPECT_EQ(rod->get_line()->get_point_count(), 2) << "the line is not straight half a second after landing";
+}
+
+TEST_F(FishingRodTest, TheReelBringsTheHookInEasedInAndOut) {
+    hold_rod();
+    swing();
+    ASSERT_EQ(rod->get_line_state(), State::ANCHORED);
+    tree.step(40);
+    const Vector2 anchor = rod->get_line()->get_points().back();
+    // Along the reel's part of the timeline (0.139 s to 0.278 s) the hook's share of the way from where it
+    // lay to the rod tip follows a cubic ease in and out: 4x^3 in the first half, 1 - (2 - 2x)^3 / 2 after.
+    struct Probe {
+        double x, share;
+    };
+    AnimationPlayer* anim = rod->get_animation_player();
+    anim->play(ToolScene::ANIM_ATTACK);
+    for (const Probe& c : {Probe{0.125, 0.0078125}, Probe{0.25, 0.0625}, Probe{0.5, 0.5}, Probe{0.75, 0.9375},
+                           Probe{0.875, 0.9921875}}) {
+        anim->seek(FishingRod::LINE_RETRACT_START +
+                       c.x * (FishingRod::LINE_RETRACT_END - FishingRod::LINE_RETRACT_START),
+                   true);
+        rod->_process(0.0);
+        ASSERT_EQ(rod->get_line_state(), State::RETRACTING);
+        const Vector2 tip = rod->get_line()->get_points().front();
+        const Vector2 hook = rod->get_line()->get_points().back();
+        const Vector2 way = tip - anchor;
+        ASSERT_GT(way.length(), 50.0f);
+        EXPECT_NEAR((hook - anchor).dot(way) / way.length_squared(), c.share, 0.002) << "at " << c.x << " of the reel";
+        EXPECT_LT((hook - (anchor + way * float(c.share))).length(), 0.5f) << "the hook left the line to the tip";
+    }
 }
 
 TEST_F(FishingRodTest, AForcedSwordfishBiteIsAlwaysCaughtAndComesOutScaled) {

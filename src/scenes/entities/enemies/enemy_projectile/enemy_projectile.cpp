@@ -20,8 +20,6 @@
 
 QM_REGISTER_SCENE(EnemyProjectile::SCENE_PATH, EnemyProjectile)
 
-static_assert(EnemyProjectile::PLAYER_ATTACK_AREA_MASK == PhysicsLayers::PLAYER_HITS);
-
 EnemyProjectile::EnemyProjectile()
     : EnemyProjectile("res://assets/Enemies/enemy_projectile/enemy_projectile", Color::from_html("#FF9F1C")) {}
 
@@ -55,8 +53,7 @@ void EnemyProjectile::_build(const char* texture, Color light_color) {
     _shot_area = make_child<Area2D>();
     _shot_area->set_name("ShotArea");
     _shot_area->set_collision_layer(0);
-    _shot_area->set_collision_mask(PhysicsLayers::PLAYER_HURT | PhysicsLayers::ENEMY_HURT | PLAYER_ATTACK_AREA_MASK |
-                                   PhysicsLayers::WALLS);
+    _shot_area->set_collision_mask(PLAYER_ATTACK_AREA_MASK | PhysicsLayers::ENEMY_HURT | PhysicsLayers::WALLS);
     auto* shot_shape = _shot_area->make_child<CollisionShape2D>();
     auto c2 = std::make_shared<CircleShape2D>();
     c2->set_radius(3.0f);

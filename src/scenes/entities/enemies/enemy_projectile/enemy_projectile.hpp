@@ -9,6 +9,7 @@
 // The firer sets direction, damage, source_enemy (and speed, blockable_by_player_attacks) before adding
 // it to the level. A direction that is zero or not finite flies along the firer's facing.
 
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/effects/projectile.hpp"
 
 class Area2D;
@@ -18,8 +19,11 @@ class EnemyProjectile : public Projectile {
     QM_CLASS(EnemyProjectile, Projectile)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_projectile/enemy_projectile";
-    // The layer of the player side's attack areas; an unblockable shot clears it from its shot area's mask.
-    static constexpr uint32_t PLAYER_ATTACK_AREA_MASK = 1u << 10;
+    // The layers of the player side's areas: its hurt areas (the player's, the sky realm's towers and walls)
+    // and its attacks. An unblockable shot clears them from its shot area's mask, so that area meets none of
+    // them: the shot flies through an invincible player and through the player's swings, and it still hurts
+    // a player who can be hurt, since the player's hurt area finds the shot's hit area by itself.
+    static constexpr uint32_t PLAYER_ATTACK_AREA_MASK = PhysicsLayers::PLAYER_HURT | PhysicsLayers::PLAYER_HITS;
     static constexpr int ANCESTOR_SEARCH_DEPTH = 12;
 
     // The default look; a kind's shot passes its own sprite and light colour.

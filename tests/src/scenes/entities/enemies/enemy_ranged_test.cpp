@@ -11,6 +11,7 @@
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_shooter/enemy_shooter.hpp"
 #include "src/scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish.hpp"
+#include "src/scenes/entities/player/player.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
 using enemy_test::World;
@@ -215,6 +216,46 @@ TEST(EnemyShot, AnUnblockableShotIgnoresPlayerAttacksABlockableOneEnds) {
         EXPECT_EQ(is_instance_valid(id), !blockable) << blockable;
         if (!blockable) {
             EXPECT_FALSE(shot->is_finished());
+        }
+    }
+}
+
+TEST(EnemyShot, AnUnblockableShotFliesThroughAnInvinciblePlayerAndStillHurtsOneWhoCanBeHurt) {
+    // A shot flies at the player's hurt area from 60 px to its left. A blockable one ends on it whether or
+    // not it hurts; an unblockable one meets none of the player's areas with its own, so it hurts a player
+    // who can be hurt (and is freed by the hurt area) and flies on through an invincible one.
+    struct Case {
+        bool blockable, invincible;
+        bool hurts, flies_on;
+    };
+    for (const Case& c : {Case{true, false, true, false}, Case{true, true, false, false},
+                          Case{false, false, true, false}, Case{false, true, false, true}}) {
+        SCOPED_TRACE(std::string(c.blockable ? "blockable" : "unblockable") + ", player " +
+                     (c.invincible ? "invincible" : "open to hurt"));
+        World w;
+        std::unique_ptr<Node> made = SceneRegistry::instantiate(Player::SCENE_PATH);
+        auto* player = dynamic_cast<Player*>(made.get());
+        ASSERT_NE(player, nullptr);
+        player->set_position({0, 300});
+        w.level->add_child(std::move(made));
+        w.tree.step(2);
+        if (c.invincible) player->start_invincibility(100.0);
+        const int64_t hp = player->health_component->get_current_health();
+        const Vector2 aim = player->_hurt_area->get_global_position();
+
+        auto p = std::make_unique<EnemyProjectile>();
+        p->set_position(aim - Vector2(60, 0));
+        p->direction = {1, 0};
+        p->speed = 100.0;
+        p->blockable_by_player_attacks = c.blockable;
+        EnemyProjectile* shot = w.level->add_child(std::move(p));
+        const ObjectID id = shot->get_instance_id();
+        w.tree.advance(1.2); // 120 px: well past the player when nothing stops it
+
+        EXPECT_EQ(player->health_component->get_current_health() < hp, c.hurts);
+        ASSERT_EQ(ObjectDB::is_valid(id), c.flies_on);
+        if (c.flies_on) {
+            EXPECT_GT(shot->get_global_position().x, aim.x + 40.0f);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "src/scenes/ui/item_icon_count/item_icon_count.hpp"
 #include "src/scenes/ui/item_info_popup/item_info_popup.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
@@ -15,6 +16,16 @@
 
 namespace {
 using popup_test::copy_of;
+
+// What the game does with a wheel no control took: the hot bar turns to its next cell.
+class UnhandledWheels : public Node {
+public:
+    int count = 0;
+    void _unhandled_input(InputEvent& e) override {
+        auto* mb = dynamic_cast<InputEventMouseButton*>(&e);
+        if (mb != nullptr && mb->pressed && mouse_button_is_wheel(mb->button_index)) ++count;
+    }
+};
 
 struct InfoPopupTest : ::testing::Test {
     popup_test::Scene s;
@@ -32,6 +43,13 @@ struct InfoPopupTest : ::testing::Test {
         InputEventMouseButton up(MouseButton::LEFT, false, at);
         up.global_position = at;
         s.tree->push_input(up);
+    }
+    void wheel_down(Vector2 at) {
+        for (bool pressed : {true, false}) {
+            InputEventMouseButton e(MouseButton::WHEEL_DOWN, pressed, at);
+            e.global_position = at;
+            s.tree->push_input(e);
+        }
     }
     void TearDown() override { OS::set_name_override(""); }
 };
@@ -119,6 +137,35 @@ TEST_F(InfoPopupTest, APressOnTheTooltipKeepsItAndAPressElsewhereClosesItAtOnce)
     press({20, 20});
     EXPECT_FALSE(ItemInfoPopup::is_visible());
     EXPECT_FALSE(ItemInfoPopup::is_point_on_tooltip(inside));
+}
+
+TEST_F(InfoPopupTest, TheWheelBesideTheCardIsIgnoredAndReachesTheListAgainOnceItCloses) {
+    // A long list fills the host; a card shows for a cell near its top.
+    auto* list = s.host->make_child<ScrollContainer>();
+    list->set_position({0, 0});
+    list->set_size({480, 270});
+    auto* rows = list->make_child<Control>();
+    rows->set_custom_minimum_size({460, 2000});
+    Control* cell = rows->make_child<Control>();
+    cell->set_position({200, 20});
+    cell->set_size({16, 16});
+    auto* world = s.tree->get_root()->make_child<UnhandledWheels>();
+    s.tree->step(1);
+    ASSERT_GT(list->get_v_scroll_max(), 0.0f);
+
+    ItemInfoPopup::show(s.host, copy_of("res://resources/items/wood"), cell);
+    s.tree->step(1);
+    wheel_down({40, 200});
+    s.tree->step(1);
+    EXPECT_FLOAT_EQ(list->get_v_scroll(), 0.0f) << "the list under the card scrolled";
+    EXPECT_EQ(world->count, 0) << "the wheel went on past the card to the game";
+    EXPECT_TRUE(ItemInfoPopup::is_visible()) << "the wheel closed the card";
+
+    ItemInfoPopup::hide();
+    s.tree->step(1);
+    wheel_down({40, 200});
+    s.tree->step(1);
+    EXPECT_GT(list->get_v_scroll(), 0.0f) << "without a card the wheel does not scroll the list";
 }
 
 TEST_F(InfoPopupTest, AHostFreedWithoutHidingLeavesThePopupHidden) {
