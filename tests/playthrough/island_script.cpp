@@ -14,6 +14,7 @@
 #include "src/components/health_component.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -31,6 +32,7 @@
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
@@ -667,6 +669,54 @@ MistJungleDeepLevel* into_the_deep_jungle(GameDriver& d) {
     }
     d.seconds(2.0);
     return jungle;
+}
+
+bool challenge_the_first_clone(GameDriver& d) {
+    d.tap_key(Key::E);
+    d.frames(5);
+    auto* menu = d.find_node<ActionSelectPopup>();
+    if (menu == nullptr) {
+        ADD_FAILURE() << "the island lord opened no menu";
+        return false;
+    }
+    Button* challenge = nullptr;
+    for (Button* b : menu->get_option_buttons())
+        if (challenge == nullptr && b->get_name().find("Option_challenge_") == 0) challenge = b;
+    if (challenge == nullptr) {
+        ADD_FAILURE() << "the island lord offers no clone to challenge";
+        return false;
+    }
+    d.click(challenge);
+    auto* raid = autoload<RaidManager>();
+    if (!d.run_until([&] { return raid->is_active(); }, 5.0)) {
+        ADD_FAILURE() << "the challenge did not start";
+        return false;
+    }
+    return true;
+}
+
+bool give_up_the_challenge(GameDriver& d) {
+    d.tap_key(Key::E);
+    d.frames(5);
+    auto* menu = d.find_node<ActionSelectPopup>();
+    if (menu == nullptr) {
+        ADD_FAILURE() << "the island lord opened no menu during the challenge";
+        return false;
+    }
+    Button* give_up = nullptr;
+    for (Button* b : menu->get_option_buttons())
+        if (b->get_name() == "Option_end") give_up = b;
+    if (give_up == nullptr) {
+        ADD_FAILURE() << "the island lord offers no end to the running challenge";
+        return false;
+    }
+    d.click(give_up);
+    auto* raid = autoload<RaidManager>();
+    if (!d.run_until([&] { return !raid->is_active(); }, 5.0)) {
+        ADD_FAILURE() << "the challenge did not end";
+        return false;
+    }
+    return true;
 }
 
 } // namespace island_script
