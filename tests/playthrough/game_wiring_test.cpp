@@ -1,6 +1,8 @@
 // The booted game does the work of links that other tests install by hand: the game's own services and
 // rules answer where one part of the game asks another.
 //
+// - The training dummies that a clone challenge takes off the home island come back whole when it ends: a
+//   dummy felled just before the challenge stands again, alive, full and counting from nothing.
 // - The deep jungle's chests, as its spawner reaches their table, hold the fishing catalog's bait: every
 //   grade in its tier band, one to three at a time, never the legendary one; and the cooking catalog's
 //   late dishes count as legendary food, which no chest holds.
@@ -52,7 +54,82 @@ constexpr const char* IRON = "res://resources/items/iron";
 constexpr const char* DIAMOND = "res://resources/items/diamond";
 constexpr const char* ACCOUNT = "union-wiring";
 
+Json holding_profile(const Json& placed) {
+    return Json{{K::VERSION, K::SAVE_VERSION},
+                {K::COINS, 300},
+                {K::STARTER_SWORD_GRANTED, true},
+                {K::SAVE_UNIONID, ACCOUNT},
+                {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD)})},
+                {PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS, placed}};
+}
+
 } // namespace
+
+// A dummy felled beside the island lord, and his clone challenge taken up before it can grow back: when the
+// challenge is given up the dummy is back where it stood, alive, whole, seen, hittable and counting from
+// nothing, and it stays so.
+TEST(GameWiring, TheTrainingDummyComesBackWholeAfterACloneChallenge) {
+    Json profile = holding_profile(Json::array());
+    profile[K::RESCUED_NPCS] = Json::array({"island_lord"});
+    profile[K::INVENTORY_SLOTS] = Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(SPAWN_STAFF)});
+    profile[K::SCARECROW_MAX_HP] = 1; // one blow fells it
+    save_profile(profile);
+    GameDriver d;
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
+    ASSERT_TRUE(go_home(d));
+    auto* lord = d.find_node<IslandLordNpc>();
+    ASSERT_NE(lord, nullptr) << "no island lord on the home island";
+    ASSERT_TRUE(d.walk_to(lord->get_global_position() + Vector2(0, 14), 6.0, 15.0));
+
+    // The spawning staff calls a dummy up beside the player.
+    d.tap_key(hot_bar_key(1));
+    d.frames(5);
+    d.attack_at(d.player_position() + Vector2(30.0f, 0.0f), 1, 10);
+    menu_script::click_action(d, "scarecrow");
+    if (HasFatalFailure()) return;
+    EnemyScarecrow* dummy = nullptr;
+    ASSERT_TRUE(d.run_until([&] { return (dummy = d.find_node<EnemyScarecrow>()) != nullptr; }, 2.0))
+        << "the staff called up no dummy";
+    const ObjectID dummy_id = dummy->get_instance_id();
+    ASSERT_TRUE(d.run_until([&] { return dummy->active_state == Enemy::State::IDLE; }, 3.0)) << "it never grew in";
+    const uint32_t layer = dummy->get_collision_layer();
+    const Vector2 stood = dummy->get_global_position();
+
+    // Felled with the sword.
+    d.tap_key(hot_bar_key(0));
+    d.frames(5);
+    for (int i = 0; i < 10 && dummy->active_state != Enemy::State::DEAD; ++i) {
+        d.walk_beside(dummy, 16.0f, 3.0);
+        d.attack_at(dummy->get_global_position() + Vector2(0.0f, -12.0f), 1, 20);
+    }
+    ASSERT_EQ(dummy->active_state, Enemy::State::DEAD) << "the sword never felled the dummy";
+
+    // The challenge at once, while the dummy lies felled, then given up.
+    ASSERT_TRUE(d.walk_to(lord->get_global_position() + Vector2(0, 14), 6.0, 5.0));
+    ASSERT_TRUE(challenge_the_first_clone(d));
+    ASSERT_FALSE(dummy->is_inside_tree()) << "the challenge left the dummy on the island";
+    ASSERT_TRUE(d.run_until([&] { return nearest_living_enemy(d) != nullptr; }, 3.0)) << "no clone came";
+    ASSERT_TRUE(give_up_the_challenge(d));
+    d.frames(2);
+
+    ASSERT_TRUE(ObjectDB::is_valid(dummy_id)) << "the dummy did not come back";
+    const auto check_whole = [&](const char* when) {
+        EXPECT_TRUE(dummy->is_inside_tree()) << when;
+        EXPECT_EQ(dummy->active_state, Enemy::State::IDLE) << when;
+        EXPECT_EQ(dummy->health_component->get_current_health(), dummy->health_component->get_max_health()) << when;
+        EXPECT_FALSE(dummy->health_bar->is_visible()) << when << ": its health bar shows";
+        EXPECT_EQ(dummy->get_collision_layer(), layer) << when;
+        EXPECT_TRUE(dummy->hurt_area->is_monitoring()) << when << ": it cannot be hit";
+        EXPECT_EQ(dummy->visuals->get_scale(), Vector2(1.0f, 1.0f)) << when << ": it is not seen whole";
+        EXPECT_EQ(dummy->get_total_damage(), 0) << when;
+        EXPECT_EQ(dummy->get_measure_state(), EnemyScarecrow::MeasureState::IDLE) << when;
+        EXPECT_EQ(dummy->get_global_position(), stood) << when;
+    };
+    check_whole("right after the challenge");
+    // Long after any regrowth or quiet-time reset the dummy had pending.
+    d.seconds(8.0);
+    check_whole("eight seconds later");
+}
 
 // The deep jungle's chests as its spawner rolls them in the running game: the table the loot service
 // installed gives the fishing catalog's bait, grade by grade from the tier on which the catalog's band
