@@ -1,13 +1,17 @@
 // The booted game does the work of links that other tests install by hand: the game's own services and
 // rules answer where one part of the game asks another.
 //
+// - A cloud download on the phone profile (the store's stand-in scripted with one archive) re-reads the
+//   placed objects: the home island shows the downloaded profile's chest with its contents, not the one the
+//   local profile held.
 // - The training dummies that a clone challenge takes off the home island come back whole when it ends: a
 //   dummy felled just before the challenge stands again, alive, full and counting from nothing.
 // - The deep jungle's chests, as its spawner reaches their table, hold the fishing catalog's bait: every
 //   grade in its tier band, one to three at a time, never the legendary one; and the cooking catalog's
 //   late dishes count as legendary food, which no chest holds.
 //
-// On the desktop profile (playthrough.game_wiring).
+// The phone test runs with QUELMOR_OS_NAME=Android (playthrough.game_wiring_phone), the others on the
+// desktop profile (playthrough.game_wiring).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -54,6 +58,15 @@ constexpr const char* IRON = "res://resources/items/iron";
 constexpr const char* DIAMOND = "res://resources/items/diamond";
 constexpr const char* ACCOUNT = "union-wiring";
 
+// A storage chest on the home island holding `quantity` of `item`.
+Json placed_chest(const std::string& id, Vector2 at, const std::string& item, int64_t quantity) {
+    Json slots = Json::array();
+    slots.push_back(stack(item, quantity));
+    for (int i = 1; i < 32; ++i) slots.push_back(nullptr);
+    return Json{{"id", id},  {"placeable_id", "storage_chest"},          {"x", at.x},
+                {"y", at.y}, {"realm", PlacedObjectManager::REALM_MAIN}, {"slots", slots}};
+}
+
 Json holding_profile(const Json& placed) {
     return Json{{K::VERSION, K::SAVE_VERSION},
                 {K::COINS, 300},
@@ -63,7 +76,86 @@ Json holding_profile(const Json& placed) {
                 {PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS, placed}};
 }
 
+// The store's stand-in while a test runs: logged in with one account, its replies queued in advance.
+struct ScriptedStore {
+    std::shared_ptr<FakeStoreServices> store = std::make_shared<FakeStoreServices>();
+    ScriptedStore() {
+        store->set_plugin_present(true);
+        store->set_login_record(Json{{"unionid", ACCOUNT}, {"name", "wiring"}});
+        StoreServices::set(store);
+    }
+    ~ScriptedStore() { StoreServices::set(nullptr); }
+};
+
+bool toast_showing(const std::string& text) {
+    auto* hub = autoload<GameNotificationHub>();
+    if (hub == nullptr) return false;
+    for (PanelContainer* panel : hub->get_active_toasts())
+        if (GameNotificationHub::get_toast_text(panel) == text) return true;
+    return false;
+}
+
+PlacedChest* chest_with_id(GameDriver& d, const std::string& id) {
+    for (PlacedChest* chest : d.find_nodes<PlacedChest>())
+        if (chest->placed_id == id && !chest->is_queued_for_deletion()) return chest;
+    return nullptr;
+}
+
 } // namespace
+
+// The phone's cloud download: the archive's profile holds another chest than the local one; once it is
+// downloaded the placed-object service holds the archive's records and the home island stands its chest,
+// with the archive's diamonds in it, and not the local chest with its iron.
+TEST(GameWiring, PhoneCloudDownloadReReadsThePlacedChests) {
+    ASSERT_TRUE(OS::is_phone()) << "run with QUELMOR_OS_NAME=Android (playthrough.game_wiring_phone)";
+    save_profile(holding_profile(Json::array({placed_chest("local-chest", {-60.0f, 120.0f}, IRON, 5)})));
+    ScriptedStore scripted;
+    const Json archive = holding_profile(Json::array({placed_chest("cloud-chest", {-90.0f, 120.0f}, DIAMOND, 7)}));
+    scripted.store->queue_reply(FakeStoreServices::ReplyChannel::LOGIN, StoreReplyCode::LOGIN_SUCCESS, "");
+    scripted.store->queue_reply(
+        FakeStoreServices::ReplyChannel::CLOUD, StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_LIST_SUCCESS,
+        Json{{"list", Json::array({Json{{"uuid", "a1"}, {"fileId", "f1"}, {"createdAt", 100}}})}}.dump());
+    scripted.store->queue_reply(FakeStoreServices::ReplyChannel::CLOUD,
+                                StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_DATA_SUCCESS, archive.dump());
+
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0));
+    d.frames(10);
+    LoginScreen* login = d.find_node<LoginScreen>();
+    ASSERT_TRUE(login->login_button->is_visible_in_tree()) << "the phone's login screen offers no store login";
+    d.tap(login->login_button);
+    ASSERT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) << "the login led nowhere";
+    d.frames(30);
+    close_intro_guide(d);
+    MainMenu* menu = d.find_node<MainMenu>();
+    auto* placed = autoload<PlacedObjectManager>();
+    ASSERT_NE(placed, nullptr);
+    ASSERT_NE(placed->find_record("local-chest"), nullptr) << "the local chest was never read";
+
+    // The download by taps: the button, the question's confirm, the store's two replies.
+    ASSERT_TRUE(menu->download_button->is_visible_in_tree()) << "the phone's menu offers no download";
+    d.tap(menu->download_button);
+    PanelConfirmDialog* question = menu->get_cloud_dialog();
+    ASSERT_TRUE(question != nullptr && question->is_visible_in_tree()) << "the download asked nothing";
+    d.tap(question->confirm_button);
+    ASSERT_TRUE(d.run_until([&] { return toast_showing("云存档下载成功"); }, 5.0)) << "the download did not succeed";
+    EXPECT_EQ(placed->find_record("local-chest"), nullptr) << "the local profile's chest outlived the download";
+    ASSERT_NE(placed->find_record("cloud-chest"), nullptr) << "the downloaded profile's chest was not read";
+
+    // At home the downloaded chest stands with its diamonds; the local one is gone.
+    ASSERT_TRUE(go_home(d, true));
+    EXPECT_EQ(chest_with_id(d, "local-chest"), nullptr) << "the local chest stands at home after the download";
+    PlacedChest* chest = chest_with_id(d, "cloud-chest");
+    ASSERT_NE(chest, nullptr) << "the downloaded chest does not stand at home";
+    auto inventory = chest->get_inventory_data();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_FALSE(inventory->slot_datas.empty());
+    const SlotRef& first = inventory->slot_datas[0];
+    ASSERT_TRUE(first != nullptr && first->get_item_data() != nullptr) << "the downloaded chest is empty";
+    EXPECT_EQ(first->get_item_data()->get_template_path(), DIAMOND);
+    EXPECT_EQ(first->get_quantity(), 7);
+}
 
 // A dummy felled beside the island lord, and his clone challenge taken up before it can grow back: when the
 // challenge is given up the dummy is back where it stood, alive, whole, seen, hittable and counting from
