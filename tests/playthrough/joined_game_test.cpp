@@ -137,6 +137,7 @@ std::vector<Link> links() {
         // The player manager's saves, reloads and cloud copies.
         QM_LINK(PetCollectionSaveControl, P::PET),
         QM_LINK(ProfileExportEnricher, P::PET),
+        QM_LINK(ProfileExportEnricher, P::QUEST),
         QM_LINK(ProfileExportEnricher, P::AD_MILESTONE),
         QM_LINK(ProfileExportEnricher, P::DAILY_AD),
         QM_LINK(AdProgressProfileReload, P::AD_MILESTONE),
