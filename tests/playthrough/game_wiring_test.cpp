@@ -38,7 +38,6 @@
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
-#include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/world/jungle_deep_chest_loot.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "src/scenes/entities/npc/island_lord.hpp"
@@ -87,14 +86,6 @@ struct ScriptedStore {
     ~ScriptedStore() { StoreServices::set(nullptr); }
 };
 
-bool toast_showing(const std::string& text) {
-    auto* hub = autoload<GameNotificationHub>();
-    if (hub == nullptr) return false;
-    for (PanelContainer* panel : hub->get_active_toasts())
-        if (GameNotificationHub::get_toast_text(panel) == text) return true;
-    return false;
-}
-
 PlacedChest* chest_with_id(GameDriver& d, const std::string& id) {
     for (PlacedChest* chest : d.find_nodes<PlacedChest>())
         if (chest->placed_id == id && !chest->is_queued_for_deletion()) return chest;
@@ -139,7 +130,7 @@ TEST(GameWiring, PhoneCloudDownloadReReadsThePlacedChests) {
     PanelConfirmDialog* question = menu->get_cloud_dialog();
     ASSERT_TRUE(question != nullptr && question->is_visible_in_tree()) << "the download asked nothing";
     d.tap(question->confirm_button);
-    ASSERT_TRUE(d.run_until([&] { return toast_showing("云存档下载成功"); }, 5.0)) << "the download did not succeed";
+    ASSERT_TRUE(toast_shows(d, "云存档下载成功", 5.0)) << "the download did not succeed";
     EXPECT_EQ(placed->find_record("local-chest"), nullptr) << "the local profile's chest outlived the download";
     ASSERT_NE(placed->find_record("cloud-chest"), nullptr) << "the downloaded profile's chest was not read";
 

@@ -671,7 +671,10 @@ MistJungleDeepLevel* into_the_deep_jungle(GameDriver& d) {
     return jungle;
 }
 
-bool challenge_the_first_clone(GameDriver& d) {
+namespace {
+// The island lord's menu, opened by the interact key, and its first option whose name begins with `option`
+// clicked. Fails the test (and answers false) when no menu opens or it offers no such option.
+bool click_lords_option(GameDriver& d, const std::string& option, const char* none_offered) {
     d.tap_key(Key::E);
     d.frames(5);
     auto* menu = d.find_node<ActionSelectPopup>();
@@ -679,44 +682,33 @@ bool challenge_the_first_clone(GameDriver& d) {
         ADD_FAILURE() << "the island lord opened no menu";
         return false;
     }
-    Button* challenge = nullptr;
-    for (Button* b : menu->get_option_buttons())
-        if (challenge == nullptr && b->get_name().find("Option_challenge_") == 0) challenge = b;
-    if (challenge == nullptr) {
-        ADD_FAILURE() << "the island lord offers no clone to challenge";
-        return false;
+    for (Button* b : menu->get_option_buttons()) {
+        if (b->get_name().find(option) != 0) continue;
+        d.click(b);
+        return true;
     }
-    d.click(challenge);
+    ADD_FAILURE() << none_offered;
+    return false;
+}
+
+// Runs frames until the island lord's challenge runs (or no longer runs); fails the test when it does not
+// within five seconds.
+bool challenge_comes_to(GameDriver& d, bool running, const char* otherwise) {
     auto* raid = autoload<RaidManager>();
-    if (!d.run_until([&] { return raid->is_active(); }, 5.0)) {
-        ADD_FAILURE() << "the challenge did not start";
-        return false;
-    }
-    return true;
+    if (raid != nullptr && d.run_until([&] { return raid->is_active() == running; }, 5.0)) return true;
+    ADD_FAILURE() << otherwise;
+    return false;
+}
+} // namespace
+
+bool challenge_the_first_clone(GameDriver& d) {
+    return click_lords_option(d, "Option_challenge_", "the island lord offers no clone to challenge") &&
+           challenge_comes_to(d, true, "the challenge did not start");
 }
 
 bool give_up_the_challenge(GameDriver& d) {
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* menu = d.find_node<ActionSelectPopup>();
-    if (menu == nullptr) {
-        ADD_FAILURE() << "the island lord opened no menu during the challenge";
-        return false;
-    }
-    Button* give_up = nullptr;
-    for (Button* b : menu->get_option_buttons())
-        if (b->get_name() == "Option_end") give_up = b;
-    if (give_up == nullptr) {
-        ADD_FAILURE() << "the island lord offers no end to the running challenge";
-        return false;
-    }
-    d.click(give_up);
-    auto* raid = autoload<RaidManager>();
-    if (!d.run_until([&] { return !raid->is_active(); }, 5.0)) {
-        ADD_FAILURE() << "the challenge did not end";
-        return false;
-    }
-    return true;
+    return click_lords_option(d, "Option_end", "the island lord offers no end to the running challenge") &&
+           challenge_comes_to(d, false, "the challenge did not end");
 }
 
 } // namespace island_script
