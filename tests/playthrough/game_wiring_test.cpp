@@ -136,6 +136,7 @@ TEST(GameWiring, PhoneCloudDownloadReReadsThePlacedChests) {
 
     // At home the downloaded chest stands with its diamonds; the local one is gone.
     ASSERT_TRUE(go_home(d, true));
+    d.save_shot("game_wiring_downloaded_chest");
     EXPECT_EQ(chest_with_id(d, "local-chest"), nullptr) << "the local chest stands at home after the download";
     PlacedChest* chest = chest_with_id(d, "cloud-chest");
     ASSERT_NE(chest, nullptr) << "the downloaded chest does not stand at home";
@@ -209,6 +210,7 @@ TEST(GameWiring, TheTrainingDummyComesBackWholeAfterACloneChallenge) {
         EXPECT_EQ(dummy->get_global_position(), stood) << when;
     };
     check_whole("right after the challenge");
+    d.save_shot("game_wiring_dummy_back");
     // Long after any regrowth or quiet-time reset the dummy had pending.
     d.seconds(8.0);
     check_whole("eight seconds later");
