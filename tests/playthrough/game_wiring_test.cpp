@@ -38,6 +38,8 @@
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/player_progression.hpp"
 #include "src/resources/world/jungle_deep_chest_loot.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "src/scenes/entities/npc/island_lord.hpp"
@@ -262,4 +264,23 @@ TEST(GameWiring, DeepJungleChestsHoldTheFishingCatalogsBait) {
     auto hot_dog = ItemTemplates::load_item("res://resources/items/food/传说热狗", "GameWiring");
     ASSERT_NE(hot_dog, nullptr);
     EXPECT_TRUE(JungleDeepChestLoot::is_legendary_food(hot_dog.get()));
+}
+
+// A run the last session left unsettled (the game was killed mid-run): the menu settles it from its last
+// checkpoint and says so through the notice queue's own message.
+TEST(GameWiring, AnUnsettledRunIsGrantedAtTheMenuWithItsNotice) {
+    Json profile = holding_profile(Json::array());
+    profile[PlayerProgression::PROFILE_KEY_RUN_ACTIVE] = true;
+    profile[PlayerProgression::PROFILE_KEY_RUN_CLEAN_EXIT] = false;
+    profile[PlayerProgression::PROFILE_KEY_RUN_CHECKPOINT_PENDING_XP] = 40;
+    save_profile(profile);
+    GameDriver d;
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
+    auto* progression = autoload<PlayerProgression>();
+    ASSERT_NE(progression, nullptr);
+    ASSERT_GT(progression->xp_required_for_level(1), 40);
+    EXPECT_EQ(progression->get_level(), 1);
+    EXPECT_EQ(progression->get_xp(), 40) << "the checkpoint's XP was not granted";
+    const std::string notice = LocaleManager::tr_fmt("检测到上次异常退出，已补偿经验 +{0}", {"40"});
+    EXPECT_TRUE(toast_shows(d, notice, 3.0)) << "no \"" << notice << "\" at the menu";
 }
