@@ -9,6 +9,7 @@
 // - The deep jungle's chests, as its spawner reaches their table, hold the fishing catalog's bait: every
 //   grade in its tier band, one to three at a time, never the legendary one; and the cooking catalog's
 //   late dishes count as legendary food, which no chest holds.
+// - A run the last session left unsettled is granted at the menu with the notice queue's own message.
 //
 // The phone test runs with QUELMOR_OS_NAME=Android (playthrough.game_wiring_phone), the others on the
 // desktop profile (playthrough.game_wiring).
