@@ -51,31 +51,6 @@ constexpr int64_t START_COINS = 300;
 constexpr int64_t NIGHTS_WITHOUT_DEATH = 3;
 constexpr const char* CLONE_BEATEN = "CLONE_BEAT_YOURSELF";
 
-// The island lord's menu, opened by the interact key, and its first clone challenge pressed.
-bool challenge_the_first_clone(GameDriver& d) {
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* menu = d.find_node<ActionSelectPopup>();
-    if (menu == nullptr) {
-        ADD_FAILURE() << "the island lord opened no menu";
-        return false;
-    }
-    Button* challenge = nullptr;
-    for (Button* b : menu->get_option_buttons())
-        if (challenge == nullptr && b->get_name().find("Option_challenge_") == 0) challenge = b;
-    if (challenge == nullptr) {
-        ADD_FAILURE() << "the island lord offers no clone to challenge";
-        return false;
-    }
-    d.click(challenge);
-    auto* raid = autoload<RaidManager>();
-    if (!d.run_until([&] { return raid->is_active(); }, 5.0)) {
-        ADD_FAILURE() << "the challenge did not start";
-        return false;
-    }
-    return true;
-}
-
 bool toast_shows(const std::string& text) {
     auto* hub = autoload<GameNotificationHub>();
     if (hub == nullptr) return false;
@@ -144,16 +119,7 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
     // The clone comes on the island; the player, still by the island lord, gives the challenge up there.
     ASSERT_TRUE(d.run_until([&] { return nearest_living_enemy(d) != nullptr; }, 3.0)) << "no clone came";
     ASSERT_TRUE(raid->is_active());
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* menu = d.find_node<ActionSelectPopup>();
-    ASSERT_NE(menu, nullptr) << "the island lord opened no menu during the challenge";
-    Button* give_up = nullptr;
-    for (Button* b : menu->get_option_buttons())
-        if (b->get_name() == "Option_end") give_up = b;
-    ASSERT_NE(give_up, nullptr) << "the island lord offers no end to the running challenge";
-    d.click(give_up);
-    ASSERT_TRUE(d.run_until([&] { return !raid->is_active(); }, 5.0)) << "the challenge did not end";
+    ASSERT_TRUE(give_up_the_challenge(d));
     EXPECT_TRUE(nearest_living_enemy(d) == nullptr) << "the clone stayed after the challenge ended";
 
     // The same clone again, lost: the player stands still beside the island lord until the clone fells it.

@@ -14,6 +14,7 @@
 #include "src/components/health_component.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -31,6 +32,7 @@
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
@@ -667,6 +669,46 @@ MistJungleDeepLevel* into_the_deep_jungle(GameDriver& d) {
     }
     d.seconds(2.0);
     return jungle;
+}
+
+namespace {
+// The island lord's menu, opened by the interact key, and its first option whose name begins with `option`
+// clicked. Fails the test (and answers false) when no menu opens or it offers no such option.
+bool click_lords_option(GameDriver& d, const std::string& option, const char* none_offered) {
+    d.tap_key(Key::E);
+    d.frames(5);
+    auto* menu = d.find_node<ActionSelectPopup>();
+    if (menu == nullptr) {
+        ADD_FAILURE() << "the island lord opened no menu";
+        return false;
+    }
+    for (Button* b : menu->get_option_buttons()) {
+        if (b->get_name().find(option) != 0) continue;
+        d.click(b);
+        return true;
+    }
+    ADD_FAILURE() << none_offered;
+    return false;
+}
+
+// Runs frames until the island lord's challenge runs (or no longer runs); fails the test when it does not
+// within five seconds.
+bool challenge_comes_to(GameDriver& d, bool running, const char* otherwise) {
+    auto* raid = autoload<RaidManager>();
+    if (raid != nullptr && d.run_until([&] { return raid->is_active() == running; }, 5.0)) return true;
+    ADD_FAILURE() << otherwise;
+    return false;
+}
+} // namespace
+
+bool challenge_the_first_clone(GameDriver& d) {
+    return click_lords_option(d, "Option_challenge_", "the island lord offers no clone to challenge") &&
+           challenge_comes_to(d, true, "the challenge did not start");
+}
+
+bool give_up_the_challenge(GameDriver& d) {
+    return click_lords_option(d, "Option_end", "the island lord offers no end to the running challenge") &&
+           challenge_comes_to(d, false, "the challenge did not end");
 }
 
 } // namespace island_script

@@ -95,6 +95,13 @@ Control* open_phone_app(GameDriver& d, PhonePanel* phone, const char* button_nam
 // Waits up to `max_sec` for a toast showing `text` on screen.
 bool toast_shows(GameDriver& d, const std::string& text, double max_sec);
 
+// Beside the island lord on the home island: the interact key opens his menu and its first clone challenge
+// is clicked. Answers whether the challenge started within five seconds (fails the test when not).
+bool challenge_the_first_clone(GameDriver& d);
+// Beside the island lord while his challenge runs: the interact key opens his menu and its end is clicked.
+// Answers whether the challenge ended within five seconds (fails the test when not).
+bool give_up_the_challenge(GameDriver& d);
+
 std::shared_ptr<InventoryData> backpack();
 int64_t count_in_backpack(const std::string& item_path);
 int64_t coins();

@@ -25,12 +25,17 @@
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/player_progression.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/resources/services/skill_tree_manager.hpp"
 #include "src/resources/tap_gift/tap_gift_links.hpp"
+#include "src/scenes/entities/enemies/enemy_loot_links.hpp"
+#include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "src/scenes/entities/npc/npc_service_links.hpp"
 #include "src/scenes/entities/player/player_affix_links.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/minigames/marble_arcade/marble_arcade_links.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_links.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
@@ -51,6 +56,13 @@ Link link(const char* interface, const char* node) {
 }
 #define QM_LINK(I, NODE) link<I>(#I, NODE)
 #define QM_NAMED_LINK(I) link<I>(#I, I::NODE_NAME)
+
+// An interface the game finds by type among the root's services.
+template <class Interface>
+Link typed_link(const char* interface) {
+    return {std::string(interface) + " @ any service", [] { return autoload<Interface>() != nullptr; }};
+}
+#define QM_TYPED_LINK(I) typed_link<I>(#I)
 
 // Every interface the game asks of a service by the service's node name.
 std::vector<Link> links() {
@@ -109,6 +121,45 @@ std::vector<Link> links() {
         // Placed buildings.
         QM_NAMED_LINK(PlacedObjectPickupService),
         QM_LINK(PlacedObjectsLoadedFlag, P::PLACED_OBJECTS),
+        QM_LINK(PlacedObjectsProfileReload, P::PLACED_OBJECTS),
+        QM_LINK(PlacedObjectsProfileSync, P::PLACED_OBJECTS),
+        QM_NAMED_LINK(PlacedObjectPickup),
+        // The monsters' drops and the training dummy.
+        QM_TYPED_LINK(ExclusiveLootRoller),
+        QM_TYPED_LINK(SpecialDropRoller),
+        QM_TYPED_LINK(IngredientDropRoller),
+        QM_TYPED_LINK(FestivalDropRoller),
+        QM_TYPED_LINK(DailyGoldMultiplierSource),
+        QM_TYPED_LINK(ScarecrowKillCounter),
+        QM_NAMED_LINK(SurvivalDayAchievements),
+        QM_NAMED_LINK(DailyHealthBonusSource),
+        QM_NAMED_LINK(PetMaxHealthSource),
+        // The player manager's saves, reloads and cloud copies.
+        QM_LINK(PetCollectionSaveControl, P::PET),
+        QM_LINK(ProfileExportEnricher, P::PET),
+        QM_LINK(ProfileExportEnricher, P::QUEST),
+        QM_LINK(ProfileExportEnricher, P::AD_MILESTONE),
+        QM_LINK(ProfileExportEnricher, P::DAILY_AD),
+        QM_LINK(AdProgressProfileReload, P::AD_MILESTONE),
+        QM_LINK(AdProgressProfileReload, P::DAILY_AD),
+        QM_LINK(CloudProfileImportPreparer, P::AD_MILESTONE),
+        QM_LINK(CloudProfileImportPreparer, P::DAILY_AD),
+        QM_LINK(SceneChangeStateFlush, P::DAILY_AD),
+        QM_LINK(PlantingBoxCapacitySource, P::WORKBENCH),
+        QM_LINK(PlayerEquipmentObserver, S::BOSS_SET_EFFECTS),
+        QM_LINK(PlayerEquipmentObserver, S::EQUIP_AFFIX_EFFECTS),
+        QM_LINK(PeekEyeTargets, S::PEEK_EYE),
+        // The profile store's providers.
+        QM_LINK(ProgressionProfileProvider, P::PLAYER_PROGRESSION),
+        QM_LINK(ProgressionProfileProvider, P::SKILL_TREE),
+        QM_LINK(ProfileDataProvider, P::PLACED_OBJECTS),
+        QM_LINK(ProfileDataProvider, P::DAILY_AD),
+        QM_LINK(ProfileDataProvider, P::AD_MILESTONE),
+        QM_LINK(ProfileDataProvider, P::PET),
+        QM_LINK(ProfileDataProvider, P::FARM),
+        QM_LINK(ProfileDataProvider, P::WORKBENCH),
+        QM_LINK(ProfileDataProvider, P::COOKING),
+        QM_LINK(ProfileDataProvider, P::ACHIEVEMENT),
         // The profile and the menu.
         QM_LINK(ProfileHydrationFlag, P::CONTAINERS),
         QM_LINK(ProfileDataProvider, P::QUEST),

@@ -32,6 +32,7 @@
 #include "src/resources/placement/placed_object_node.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/ui/placed_gear_panel/placed_gear_panel.hpp"
@@ -48,6 +49,7 @@ class PlacedObjectManager : public Node,
                             public ProfileDataProvider,
                             public PlacedObjectsProfileSync,
                             public PlacedObjectsLoadedFlag,
+                            public PlacedObjectsProfileReload,
                             public PlacedObjectPickupService {
     QM_CLASS(PlacedObjectManager, Node)
 public:
@@ -75,7 +77,7 @@ public:
 
     // ---------------------------------------------------------------- loading
     void reload_from_profile() override;
-    void force_reload_from_profile();
+    void force_reload_from_profile() override;
     void reset_profile_objects_loaded() override { _profile_objects_loaded = false; }
     void load_snapshot(const Json& objects);
     bool is_using_snapshot() const { return _using_snapshot; }
@@ -125,7 +127,7 @@ public:
     // ---------------------------------------------------------------- registry and spawning
     void register_runtime_node(const std::string& placed_id, Node* node);
     Node* get_runtime_node(const std::string& placed_id) const;
-    void reset_runtime_tracking();
+    void reset_runtime_tracking() override;
     void clear_runtime_nodes_for_realm(const std::string& realm) override;
     void clear_runtime_nodes();
     void spawn_all_in_level(Node* parent, const std::string& realm,

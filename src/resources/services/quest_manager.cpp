@@ -645,7 +645,7 @@ void QuestManager::reload_from_profile() {
     quests_changed.emit();
 }
 
-Json QuestManager::enrich_profile_for_export(const Json& profile) const {
+Json QuestManager::enrich_profile_for_export(const Json& profile) {
     Json out = profile.is_object() ? profile : Json::object();
     auto rank = [](const std::string& w) {
         return w == STATE_COMPLETED ? 3 : w == STATE_ACTIVE ? 2 : w == STATE_FAILED ? 1 : 0;

@@ -27,6 +27,7 @@
 #include "src/resources/items/rare/heaven_recall_stone_service.hpp"
 #include "src/resources/quests/quest_definition.hpp"
 #include "src/resources/save/profile_provider.hpp"
+#include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 
 class InventoryData;
@@ -46,7 +47,8 @@ class QuestManager : public Node,
                      public ProfileDataProvider,
                      public GameQuestService,
                      public QuestCompletionReset,
-                     public FarmQuestStates {
+                     public FarmQuestStates,
+                     public ProfileExportEnricher {
     QM_CLASS(QuestManager, Node)
 
 public:
@@ -147,7 +149,7 @@ public:
     Json get_profile_patch() override;
     void reload_from_profile() override;
     bool has_read_saved_part() const override { return _read_saved_part; }
-    Json enrich_profile_for_export(const Json& profile) const;
+    Json enrich_profile_for_export(const Json& profile) override;
 
     // The collect inventories in order (backpack, then warehouse; missing ones left out).
     std::vector<std::shared_ptr<InventoryData>> get_collect_inventories() const;

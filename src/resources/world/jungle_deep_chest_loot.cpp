@@ -1,14 +1,19 @@
 #include "src/resources/world/jungle_deep_chest_loot.hpp"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "engine/core/rng.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/packaged_cache.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/cooking/cooking_catalog.hpp"
 #include "src/resources/dungeon/dungeon_loot_tables.hpp"
 #include "src/resources/dungeon/exclusive_loot_tables.hpp"
+#include "src/resources/fishing/fish_rarity.hpp"
+#include "src/resources/items/bait/bait_effects.hpp"
+#include "src/resources/items/bait/item_data_bait.hpp"
 #include "src/resources/items/consumables/item_data_food.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/item_data.hpp"
@@ -42,13 +47,21 @@ Caches& caches() {
 const bool g_forgets = PackagedCache::on_clear([] { caches() = Caches{}; });
 
 J::BaitSource& bait_source() {
-    static J::BaitSource s;
+    static J::BaitSource s{J::catalog_bait, J::is_bait_below_legendary};
     return s;
 }
-std::function<int64_t(const std::string&)>& cooking_unlock() {
-    static std::function<int64_t(const std::string&)> f;
-    return f;
+
+// Each dish's template path and the unlock level of the first recipe that cooks it, read once from the
+// cooking catalog (its templates are packaged, so it goes with the loader's cache).
+struct RecipeLevels {
+    bool built = false;
+    std::map<std::string, int64_t> by_result;
+};
+RecipeLevels& recipe_levels() {
+    static RecipeLevels r;
+    return r;
 }
+const bool g_forgets_recipes = PackagedCache::on_clear([] { recipe_levels() = RecipeLevels{}; });
 
 int64_t pick(RandomNumberGenerator& rng, size_t n) { return rng.randi_range(0, int64_t(n) - 1); }
 
@@ -148,8 +161,8 @@ std::shared_ptr<SlotData> roll_bait(int64_t tier, RandomNumberGenerator& rng) {
     const J::BaitSource& source = bait_source();
     for (int i = 0; i < J::TRIES; ++i) {
         const J::BaitGrade key = keys[size_t(pick(rng, keys.size()))];
-        ItemRef bait = source.bait_for_key ? source.bait_for_key(key) : nullptr;
-        if (bait == nullptr || !source.is_below_legendary || !source.is_below_legendary(*bait)) continue;
+        ItemRef bait = source.bait_for_key(key);
+        if (bait == nullptr || !source.is_below_legendary(*bait)) continue;
         return ChestSlots::slot_of(bait, rng.randi_range(1, 3));
     }
     return roll_food(tier, rng);
@@ -227,8 +240,35 @@ bool J::is_legendary_food(const ItemData* item) {
         return true;
     const std::string path = food->get_source_path();
     if (path.empty()) return food->name.rfind("传说", 0) == 0 || food->name.rfind("神话", 0) == 0;
-    if (const auto& unlock = cooking_unlock()) return unlock(path) >= 20;
-    return false;
+    return recipe_unlock_level_for(path) >= 20;
+}
+
+int64_t J::recipe_unlock_level_for(const std::string& result_path) {
+    RecipeLevels& levels = recipe_levels();
+    if (!levels.built) {
+        levels.built = true;
+        for (const CookingRecipeRef& recipe : CookingCatalog::get_all_recipes()) {
+            if (recipe == nullptr || recipe->result_item == nullptr) continue;
+            levels.by_result.emplace(recipe->result_item->get_source_path(),
+                                     CookingCatalog::get_recipe_unlock_level(recipe.get()));
+        }
+    }
+    auto it = levels.by_result.find(result_path);
+    return it != levels.by_result.end() ? it->second : 0;
+}
+
+std::shared_ptr<ItemData> J::catalog_bait(BaitGrade grade) {
+    switch (grade) {
+    case BaitGrade::COMMON: return load(BaitCatalog::BAIT_普通鱼饵);
+    case BaitGrade::GOOD: return load(BaitCatalog::BAIT_优良鱼饵);
+    case BaitGrade::PRECIOUS: return load(BaitCatalog::BAIT_珍贵鱼饵);
+    case BaitGrade::EPIC: return load(BaitCatalog::BAIT_史诗鱼饵);
+    }
+    return nullptr;
+}
+
+bool J::is_bait_below_legendary(const ItemData& bait) {
+    return ItemDataBait::get_bait_rarity(&bait) < FishRarity::LEGENDARY;
 }
 
 void J::warm_affixed_cache() {
@@ -260,10 +300,9 @@ size_t J::cached_weapon_count() {
     return caches().weapons.size() + caches().tools.size();
 }
 
-void J::set_bait_source(BaitSource source) { bait_source() = std::move(source); }
-
-void J::set_cooking_unlock_source(std::function<int64_t(const std::string&)> source) {
-    cooking_unlock() = std::move(source);
+void J::set_bait_source(BaitSource source) {
+    if (!source.bait_for_key || !source.is_below_legendary) source = {catalog_bait, is_bait_below_legendary};
+    bait_source() = std::move(source);
 }
 
 void J::clear_cache_for_tests() { caches() = Caches{}; }

@@ -10,10 +10,9 @@
 // as the shared templates; collectibles, equipment and weapons as their own copies.
 //
 // The ready-made affixed gear is loaded once per run (warm_affixed_cache lets the game scene pay for it
-// during its level change); food, bait and collectibles are loaded on demand. Bait and the cooking
-// recipes belong to the fishing and cooking services: they reach this table through set_bait_source and
-// set_cooking_unlock_source; without them no bait is found (a bait roll becomes food) and no recipe marks
-// a food legendary.
+// during its level change); food, bait and collectibles are loaded on demand. The bait comes from the
+// fishing's bait catalog (BaitCatalog, by grade, below legendary rarity) and the dishes' unlock levels from
+// the cooking catalog (a dish of cooking level 20 or more is legendary food and never lies in a chest).
 
 #include <cstdint>
 #include <functional>
@@ -85,17 +84,22 @@ public:
     static size_t cached_equipment_count();
     static size_t cached_weapon_count();
 
-    // ---- links to the fishing and cooking services ----------------------------------------------------
+    // ---- the bait ---------------------------------------------------------------------------------------
     // The bait catalog's common, good, precious and epic bait.
     enum class BaitGrade { COMMON, GOOD, PRECIOUS, EPIC };
-    // The bait template of a grade and whether a bait's rarity is below legendary.
+    // The bait template of a grade and whether a bait's rarity is below legendary. The game's own answers
+    // from the bait catalog unless a test replaces them; a source with an empty function puts the game's
+    // own back.
     struct BaitSource {
         std::function<std::shared_ptr<ItemData>(BaitGrade grade)> bait_for_key;
         std::function<bool(const ItemData& bait)> is_below_legendary;
     };
     static void set_bait_source(BaitSource source);
-    // The unlock level of the first cooking recipe whose result has the path; below 0 for none.
-    static void set_cooking_unlock_source(std::function<int64_t(const std::string& result_path)> source);
+    // The game's own: the catalog's bait of the grade (none when its template is missing) and its rarity.
+    static std::shared_ptr<ItemData> catalog_bait(BaitGrade grade);
+    static bool is_bait_below_legendary(const ItemData& bait);
+    // The unlock level of the first cooking recipe whose dish has the template path; 0 for none.
+    static int64_t recipe_unlock_level_for(const std::string& result_path);
     // Drops the affixed caches (tests that count loads).
     static void clear_cache_for_tests();
 };

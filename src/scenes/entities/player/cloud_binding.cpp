@@ -31,6 +31,17 @@ T* service(const char* name) {
     return autoload<T>(name);
 }
 
+// The placed-object service as a reload reaches it. Without it placed chests, stands and the stele keep
+// the records of the profile they were read from: said once, the first time a reload needs it.
+PlacedObjectsProfileReload* placed_objects_reload() {
+    auto* placed = service<PlacedObjectsProfileReload>(Names::PLACED_OBJECTS);
+    if (placed == nullptr)
+        push_warning_once("PlayerManager.placed_objects_reload",
+                          "PlayerManager: no placed-object service takes the reload; placed objects keep the "
+                          "records of the profile they were read from");
+    return placed;
+}
+
 } // namespace
 
 Json CloudBinding::get_profile_for_cloud_export() {
@@ -154,7 +165,7 @@ bool CloudBinding::reload_session_after_cloud_import(const Json& profile_snapsho
     }
     containers->register_all_with_player_manager();
     _clear_registered_persistent_inventories_for_cloud_rehydrate();
-    auto* placed = service<PlacedObjectsProfileReload>(Names::PLACED_OBJECTS);
+    PlacedObjectsProfileReload* placed = placed_objects_reload();
     auto reload_placed = [placed]() {
         if (!placed) return;
         placed->force_reload_from_profile();
@@ -198,9 +209,7 @@ bool CloudBinding::reload_persisted_profile() {
     }
     return store->reload_from_disk(
         [this]() {
-            if (auto* placed = service<PlacedObjectsProfileReload>(Names::PLACED_OBJECTS)) {
-                placed->force_reload_from_profile();
-            }
+            if (PlacedObjectsProfileReload* placed = placed_objects_reload()) placed->force_reload_from_profile();
             InventoryContainerManager* service_now = _owner._containers();
             return service_now ? service_now->force_hydrate_from_profile()
                                : _owner.apply_persisted_inventory_to_registered();

@@ -14,6 +14,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/level.hpp"
@@ -384,6 +385,8 @@ void GameRuntimeBinder::_restore_training_scarecrows() {
         Node* added = parent->add_child(std::move(record.owned));
         if (record.index < parent->get_child_count()) parent->move_child(added, record.index);
         if (auto* n2 = dynamic_cast<Node2D*>(added)) n2->set_global_position(record.position);
+        // Back as it was before the fight: alive, full, its counters and any pending regrowth dropped.
+        if (auto* scarecrow = dynamic_cast<EnemyScarecrow*>(added)) scarecrow->restore_after_training_hide();
     }
     _stored_scarecrows.clear();
 }

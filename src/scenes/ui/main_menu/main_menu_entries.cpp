@@ -32,10 +32,7 @@ void MainMenu::_apply_progression_on_menu_enter() {
                 _level_signal_connected = true;
             }
         const int64_t granted = progression->apply_crash_recovery_if_needed();
-        if (granted > 0)
-            GameNotificationHub::toast(
-                TextFormat::fill(LocaleManager::tr("检测到上次异常退出，已补偿经验 +{0}"), {std::to_string(granted)}),
-                GameNotificationHub::SUCCESS, 3.5);
+        if (auto* hub = autoload<GameNotificationHub>()) hub->notify_progression_crash_recovery(granted);
     }
     _refresh_player_progression_ui();
 }

@@ -10,6 +10,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/dungeon/dungeon_loot_service.hpp"
+#include "src/resources/items/bait/bait_effects.hpp"
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/items/material_economy.hpp"
@@ -280,6 +281,41 @@ TEST_F(ChestLoot, BaitComesFromTheFishingLinkAndOnlyBelowLegendary) {
         RandomNumberGenerator rng(seed);
         for (const auto& s : J::generate_slots(12, rng)) EXPECT_FALSE(s != nullptr && s->get_item_data() == bait);
     }
+}
+
+// Without a test's stand-in the bait is the fishing catalog's, one grade each, and the cooking catalog's
+// unlock levels mark a dish of level 20 or more legendary: such a dish never lies in a chest, even where
+// nothing else about it says so (the legend feast's hot dog has a file and no lasting bonus).
+TEST_F(ChestLoot, TheBaitCatalogAndTheCookingLevelsAreTheGamesOwn) {
+    const std::pair<J::BaitGrade, const char*> grades[] = {{J::BaitGrade::COMMON, BaitCatalog::BAIT_普通鱼饵},
+                                                           {J::BaitGrade::GOOD, BaitCatalog::BAIT_优良鱼饵},
+                                                           {J::BaitGrade::PRECIOUS, BaitCatalog::BAIT_珍贵鱼饵},
+                                                           {J::BaitGrade::EPIC, BaitCatalog::BAIT_史诗鱼饵}};
+    for (const auto& [grade, path] : grades) {
+        auto bait = J::catalog_bait(grade);
+        ASSERT_NE(bait, nullptr) << path;
+        EXPECT_EQ(bait->get_source_path(), path);
+        EXPECT_TRUE(J::is_bait_below_legendary(*bait)) << path;
+    }
+    auto legendary_bait = ItemTemplates::load_item(BaitCatalog::BAIT_传说鱼饵, "test");
+    ASSERT_NE(legendary_bait, nullptr);
+    EXPECT_FALSE(J::is_bait_below_legendary(*legendary_bait));
+
+    struct Dish {
+        const char* path;
+        int64_t level;
+        bool legendary;
+    };
+    const Dish dishes[] = {{"res://resources/items/food/传说热狗", 20, true},
+                           {"res://resources/items/food/极品灵炖", 12, false},
+                           {"res://resources/items/food/烤鱼", 1, false}};
+    for (const Dish& dish : dishes) {
+        auto food = ItemTemplates::load_item(dish.path, "test");
+        ASSERT_NE(food, nullptr) << dish.path;
+        EXPECT_EQ(J::recipe_unlock_level_for(dish.path), dish.level) << dish.path;
+        EXPECT_EQ(J::is_legendary_food(food.get()), dish.legendary) << dish.path;
+    }
+    EXPECT_EQ(J::recipe_unlock_level_for("res://resources/items/iron"), 0) << "no dish";
 }
 
 TEST_F(ChestLoot, ARecordedChestPerSeed) {
