@@ -74,12 +74,6 @@ public:
     double get_lifesteal_percent() const override { return lifesteal; }
 };
 
-// Gear rules that call every item named "加特林" a limited-bonus weapon.
-class GatlingRules : public CombatGearRules {
-public:
-    bool has_limited_combat_bonus_efficiency(const ItemData& item) const override { return item.name == "加特林"; }
-};
-
 class BuffTest : public ::testing::Test {
 protected:
     SceneTree tree;
@@ -93,7 +87,6 @@ protected:
         buffs = add_component(body);
         buffs->buffs_changed.connect([this]() { ++signals; });
     }
-    void TearDown() override { CombatGearRules::set(nullptr); }
 
     static PlayerBuffComponent* add_component(Node* owner) {
         auto c = std::make_unique<PlayerBuffComponent>();
@@ -111,9 +104,8 @@ protected:
         it->texture = "res://icon" + std::to_string(int(tier)) + ".png";
         return it;
     }
+    // The game's own gear rules know the gatling by its name.
     void wield_gatling() {
-        static GatlingRules rules;
-        CombatGearRules::set(&rules);
         auto gun = std::make_shared<ItemDataTool>();
         gun->name = "加特林";
         body->tool = gun;
@@ -295,7 +287,6 @@ TEST_F(BuffTest, StatGettersFoldBuffsAndStandingBonusesWithinTheirBounds) {
 
     // The crit chance is a fraction within 0..1 and lifesteal heals at least 1 of any damage.
     pets->bonuses = {{"crit_chance", 5.0}};
-    CombatGearRules::set(nullptr);
     body->tool = nullptr;
     EXPECT_DOUBLE_EQ(buffs->get_crit_chance(), 1.0);
     EXPECT_EQ(buffs->get_lifesteal_heal(1), 1);
