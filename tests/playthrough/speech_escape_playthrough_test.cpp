@@ -14,9 +14,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
-#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
-#include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 
 TEST(SpeechEscapePlaythrough, EscapeClosesTheSpeechBeforeItOpensThePauseMenu) {
@@ -24,18 +22,9 @@ TEST(SpeechEscapePlaythrough, EscapeClosesTheSpeechBeforeItOpensThePauseMenu) {
     GameDriver d;
     ASSERT_TRUE(d.boot().empty());
     ASSERT_TRUE(menu_script::enter_main_menu(d));
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        << "the home island button did not bring the player home";
-    d.seconds(1.5);
-    auto* smith = d.find_node<BlacksmithNpc>();
-    ASSERT_NE(smith, nullptr) << "the home island has no blacksmith";
-    d.walk_to(smith->get_global_position() + Vector2(-40.0f, 6.0f), 6.0, 15.0);
-    ASSERT_TRUE(d.walk_beside(smith, 14.0f)) << "the player did not reach the blacksmith";
-    ASSERT_TRUE(d.run_until([&] { return island_script::interact_target(d) == smith->get_name(); }, 2.0))
-        << "the blacksmith is not the interact target (" << island_script::interact_target(d) << ")";
+    ASSERT_TRUE(island_script::go_home(d));
+    BlacksmithNpc* smith = island_script::walk_up_to_the_blacksmith(d);
+    ASSERT_NE(smith, nullptr);
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
     ChatBubble* bubble = smith->get_chat_bubble();
