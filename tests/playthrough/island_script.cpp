@@ -209,9 +209,13 @@ void close_intro_guide(GameDriver& d) {
 }
 
 bool leave_to_main_menu(GameDriver& d) {
-    d.tap_key(Key::ESCAPE);
-    d.frames(10);
-    auto* pause = d.find_node<PauseMenu>();
+    // A character's speech still open takes the first Escape (it closes back to its prompt).
+    PauseMenu* pause = nullptr;
+    for (int tries = 0; tries < 2 && (pause == nullptr || !pause->is_visible_in_tree()); ++tries) {
+        d.tap_key(Key::ESCAPE);
+        d.frames(10);
+        pause = d.find_node<PauseMenu>();
+    }
     if (pause == nullptr || !pause->is_visible_in_tree()) {
         ADD_FAILURE() << "Escape did not open the pause menu";
         return false;

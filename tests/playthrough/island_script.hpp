@@ -74,7 +74,8 @@ Json sky_gate_player_profile();
 // The guide greets a fresh profile at the main menu: closes it by its button when it shows.
 void close_intro_guide(GameDriver& d);
 bool enter_island(GameDriver& d);
-// The pause menu (Escape) -> its quit button -> the main menu.
+// The pause menu (Escape; a second one when a character's speech took the first) -> its quit button -> the
+// main menu.
 bool leave_to_main_menu(GameDriver& d);
 
 // The main menu's "我的小岛" by a click (a tap on the phone), until the player stands at home, and two
