@@ -77,6 +77,10 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     Node* root = tree.get_root();
     // The phone's back key and the system's go-back request are the game's to handle, never a quit.
     Input::get_singleton().set_quit_on_go_back(false);
+    // The phone profile's touch controls (the joystick and the fighting and panel buttons) take only
+    // fingers: there the held left mouse button is also finger 0, so a desktop that runs the profile plays
+    // them by the mouse as a finger would. A finger's own taps come with their pointer presses as before.
+    if (OS::is_phone()) Input::get_singleton().set_emulate_touch_from_mouse(true);
     // Global services, in their fixed order: translation, the event bus and the profile store first, so
     // everything after them can read the profile and register its providers.
     register_profile_services(root);

@@ -206,6 +206,8 @@ void Input::_parse(InputEvent& event) {
                 return;
             }
         }
+        // The finger goes first, then the pointer event it comes from: the order a real finger's events
+        // come in (above), so what hears both sees the mouse as it sees a finger.
         if (_emulate_touch_from_mouse) {
             if (const auto* mb = dynamic_cast<const InputEventMouseButton*>(&event);
                 mb && mb->button_index == MouseButton::LEFT && !mb->emulated) {
@@ -215,8 +217,8 @@ void Input::_parse(InputEvent& event) {
                 st.double_tap = mb->double_click;
                 st.emulated = true;
                 _update_state(st);
-                _dispatch(event);
                 _dispatch(st);
+                _dispatch(event);
                 _emulating = false;
                 return;
             }
@@ -226,8 +228,8 @@ void Input::_parse(InputEvent& event) {
                 InputEventScreenDrag sd(0, mm->global_position, mm->relative, mm->velocity);
                 sd.emulated = true;
                 _update_state(sd);
-                _dispatch(event);
                 _dispatch(sd);
+                _dispatch(event);
                 _emulating = false;
                 return;
             }

@@ -68,7 +68,8 @@ public:
     // of them moves an InputEventPinchGesture follows the drag event.
     const std::vector<int>& get_touch_order() const { return _touch_order; }
 
-    // A held left mouse button also arrives as finger 0 (for trying touch controls on a desktop).
+    // A held left mouse button also arrives as finger 0 (touch controls played on a desktop), the finger
+    // first and then the mouse event, in the order a finger's own events and their pointer come.
     void set_emulate_touch_from_mouse(bool on) { _emulate_touch_from_mouse = on; }
     bool is_emulating_touch_from_mouse() const { return _emulate_touch_from_mouse; }
     // Finger 0 also moves the pointer and a tap also arrives as a left-button press and release.

@@ -8,7 +8,8 @@
 //
 // Then the death menu's press guard on the island, by mouse (and by touch on the phone's profile): a press
 // held from before the menu showed and one begun in its first half second press nothing; a press begun
-// later does.
+// later does. And the roll key, which is also the focused button's accept key, never answers it: Enter and a
+// click of the player's own on "再试一次" start the run again, the attack button held from the fight does not.
 //
 // The profile is prepared as the worlds' playthrough prepares it: the teleport stele unlocked and carried,
 // the sky realm's gate marked broken, a cave scroll on the hot bar's key 4; the player wears nothing, so the
@@ -353,4 +354,68 @@ TEST(DeathInEveryLevel, TheDeathMenuTakesOnlyAPressBegunAfterItsFirstMoment) {
     release(d, back);
     EXPECT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr && d.find_node<Game>() == nullptr; }, 20.0))
         << "a press begun after the menu's first moment did nothing";
+}
+
+// The roll key never answers the death menu, though Space is also its focused button's accept key: held from
+// the roll the player fell in, pressed anew after the menu's first moment, held there and let go. Enter on
+// the focused "再试一次" does: the run starts again. Then, after a second fall, the attack button held from the
+// fight over where "再试一次" comes and let go on it presses nothing, and a click of its own on it starts the run
+// again.
+TEST(DeathInEveryLevel, TheRollKeyNeverAnswersTheDeathMenuButEnterAndAClickDo) {
+    write_profile();
+    GameDriver d;
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
+    ASSERT_TRUE(menu_script::start_island_from_menu(d));
+    auto run_id = [&] {
+        Game* game = d.find_node<Game>();
+        return game != nullptr ? game->get_instance_id() : ObjectID();
+    };
+    // The run started again: a new game scene, its player standing, no death menu.
+    auto started_again = [&](ObjectID before) {
+        return d.run_until(
+            [&] {
+                return run_id() != ObjectID() && run_id() != before && shown_death_menu(d) == nullptr &&
+                       d.player() != nullptr && d.player()->get_current_health() > 0 && !d.tree().is_paused();
+            },
+            30.0);
+    };
+
+    fell_the_player(d);
+    d.key_down(Key::SPACE); // rolling on as they fall
+    ASSERT_TRUE(d.run_until([&] { return shown_death_menu(d) != nullptr; }, 10.0)) << "no death menu after dying";
+    DeathMenu* menu = shown_death_menu(d);
+    const ObjectID first_run = run_id();
+    const Vector2 reload_at = menu->get_reload_button()->get_global_rect().get_center();
+    d.seconds(DeathMenu::PRESS_GUARD_SEC + 0.2);
+    d.key_up(Key::SPACE);
+    d.frames(5);
+    ASSERT_TRUE(menu->get_reload_button()->has_focus()) << "再试一次 does not hold the focus";
+    d.tap_key(Key::SPACE);     // pressed anew after the first moment
+    d.tap_key(Key::SPACE, 40); // and held
+    d.frames(10);
+    ASSERT_NE(shown_death_menu(d), nullptr) << "the roll key answered the death menu";
+    EXPECT_EQ(run_id(), first_run) << "the roll key started the run again";
+    d.save_shot("death_menu_after_the_roll_key");
+
+    d.tap_key(Key::ENTER);
+    ASSERT_TRUE(started_again(first_run)) << "Enter on the focused 再试一次 did not start the run again";
+    d.seconds(1.0);
+
+    // The second fall, the attack held from the fight where 再试一次 will come.
+    const ObjectID second_run = run_id();
+    fell_the_player(d);
+    d.seconds(0.5);
+    ASSERT_EQ(shown_death_menu(d), nullptr) << "the death menu came before the fall ended";
+    press(d, reload_at);
+    ASSERT_TRUE(d.run_until([&] { return shown_death_menu(d) != nullptr; }, 10.0)) << "no death menu after dying";
+    Button* reload = shown_death_menu(d)->get_reload_button();
+    ASSERT_EQ(reload->get_global_rect().get_center(), reload_at) << "再试一次 came elsewhere the second time";
+    d.seconds(DeathMenu::PRESS_GUARD_SEC + 0.2);
+    release(d, reload_at);
+    d.frames(10);
+    ASSERT_NE(shown_death_menu(d), nullptr) << "the attack held from the fight answered the death menu";
+    EXPECT_EQ(run_id(), second_run);
+
+    d.click(reload);
+    EXPECT_TRUE(started_again(second_run)) << "a click on 再试一次 did not start the run again";
 }

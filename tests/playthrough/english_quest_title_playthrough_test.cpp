@@ -20,7 +20,6 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
-#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
@@ -48,17 +47,9 @@ TEST(EnglishQuestTitlePlaythrough, TheBlacksmithsQuestTitleWearsSquareBrackets) 
     d.tap_key(Key::ESCAPE);
     d.frames(10);
 
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        << "the home island button did not bring the player home";
-    d.seconds(1.5);
-    auto* smith = d.find_node<BlacksmithNpc>();
-    ASSERT_NE(smith, nullptr) << "the home island has no blacksmith";
-    // The anvil stands east of him: the player comes in from the west.
-    d.walk_to(smith->get_global_position() + Vector2(-40.0f, 6.0f), 6.0, 15.0);
-    ASSERT_TRUE(d.walk_beside(smith, 14.0f)) << "the player did not reach the blacksmith";
-    ASSERT_TRUE(d.run_until([&] { return island_script::interact_target(d) == smith->get_name(); }, 2.0))
-        << "the blacksmith is not the interact target (" << island_script::interact_target(d) << ")";
+    ASSERT_TRUE(island_script::go_home(d));
+    BlacksmithNpc* smith = island_script::walk_up_to_the_blacksmith(d);
+    ASSERT_NE(smith, nullptr);
 
     QuestDefinitionRef quest = autoload<QuestManager>()->get_definition(QUEST_ID);
     ASSERT_NE(quest, nullptr);

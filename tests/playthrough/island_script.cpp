@@ -20,6 +20,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -210,9 +211,13 @@ void close_intro_guide(GameDriver& d) {
 }
 
 bool leave_to_main_menu(GameDriver& d) {
-    d.tap_key(Key::ESCAPE);
-    d.frames(10);
-    auto* pause = d.find_node<PauseMenu>();
+    // A character's speech still open takes the first Escape (it closes back to its prompt).
+    PauseMenu* pause = nullptr;
+    for (int tries = 0; tries < 2 && (pause == nullptr || !pause->is_visible_in_tree()); ++tries) {
+        d.tap_key(Key::ESCAPE);
+        d.frames(10);
+        pause = d.find_node<PauseMenu>();
+    }
     if (pause == nullptr || !pause->is_visible_in_tree()) {
         ADD_FAILURE() << "Escape did not open the pause menu";
         return false;
@@ -587,6 +592,24 @@ Vector2 centre_of(const Control* c) {
         return ::testing::AssertionFailure() << "the home island button did not bring the player home";
     d.seconds(2.0);
     return ::testing::AssertionSuccess();
+}
+
+BlacksmithNpc* walk_up_to_the_blacksmith(GameDriver& d) {
+    auto* smith = d.find_node<BlacksmithNpc>();
+    if (smith == nullptr) {
+        ADD_FAILURE() << "the home island has no blacksmith";
+        return nullptr;
+    }
+    d.walk_to(smith->get_global_position() + Vector2(-40.0f, 6.0f), 6.0, 15.0);
+    if (!d.walk_beside(smith, 14.0f)) {
+        ADD_FAILURE() << "the player did not reach the blacksmith";
+        return nullptr;
+    }
+    if (!d.run_until([&] { return interact_target(d) == smith->get_name(); }, 2.0)) {
+        ADD_FAILURE() << "the blacksmith is not the interact target (" << interact_target(d) << ")";
+        return nullptr;
+    }
+    return smith;
 }
 
 Key hot_bar_key(int64_t cell) { return Key(int(Key::KEY_1) + int(cell)); }

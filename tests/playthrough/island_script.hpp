@@ -14,6 +14,7 @@
 #include "engine/core/json.hpp"
 #include "game_driver.hpp"
 
+class BlacksmithNpc;
 class Control;
 class DeepJungleEntrance;
 class Enemy;
@@ -75,12 +76,16 @@ Json sky_gate_player_profile();
 // The guide greets a fresh profile at the main menu: closes it by its button when it shows.
 void close_intro_guide(GameDriver& d);
 bool enter_island(GameDriver& d);
-// The pause menu (Escape) -> its quit button -> the main menu.
+// The pause menu (Escape; a second one when a character's speech took the first) -> its quit button -> the
+// main menu.
 bool leave_to_main_menu(GameDriver& d);
 
 // The main menu's "我的小岛" by a click (a tap on the phone), until the player stands at home, and two
 // seconds there; fails when the menu shows no such button or the island does not come.
 ::testing::AssertionResult go_home(GameDriver& d, bool tap = false);
+// At home: walks up to the blacksmith from the west (the anvil stands east of him) until he is what the
+// player's interaction acts on; answers him (null, the test failed, when he is missing or out of reach).
+BlacksmithNpc* walk_up_to_the_blacksmith(GameDriver& d);
 // The number key that takes hot-bar cell `cell` (the backpack's first nine cells, 0 to 8) in hand.
 Key hot_bar_key(int64_t cell);
 // Selects hot-bar cell `key`, aims the pointer at the first of `offsets` (from the player) where the

@@ -1350,7 +1350,13 @@ void tour_sky_realm(GameDriver& d) {
         ChatBubble* bubble = open_bubble(d, mage, "the mage's bubble");
         ASSERT_NE(bubble, nullptr);
         EXPECT_TRUE(live(bubble->accept_quest_button)) << "the mage offers no quest";
-        // The bubble is part of the world, not a popup: Escape brings the pause menu over it, and closes it.
+        // Escape closes the speech first (the bubble goes back to its prompt, no pause menu comes); the bubble
+        // is part of the world, not a popup: the next Escape brings the pause menu over it, and closes it.
+        d.tap_key(Key::ESCAPE);
+        d.frames(6);
+        EXPECT_FALSE(bubble->is_panel_showing()) << "Escape left the mage's speech open";
+        EXPECT_TRUE(bubble->is_prompt_showing()) << "the mage's bubble did not go back to its prompt";
+        EXPECT_TRUE(no_pause_menu(d)) << "Escape opened the pause menu over the mage's speech";
         d.tap_key(Key::ESCAPE);
         d.frames(6);
         PauseMenu* pause = shown<PauseMenu>(d);

@@ -234,21 +234,37 @@ TEST_F(InputTest, TouchEmulatesMouseAndMouseCanEmulateTouch) {
     EXPECT_EQ(in.get_touch_indices(), (std::vector<int>{0, 1}));
     in.release_all();
 
-    dispatched.clear();
-    in.set_emulate_mouse_from_touch(false);
-    in.set_emulate_touch_from_mouse(true);
-    InputEventMouseButton mb(MouseButton::LEFT, true, {5, 6});
-    in.parse_input_event(mb);
-    InputEventMouseMotion mm({9, 6}, {4, 0}, MOUSE_BUTTON_MASK_LEFT);
-    in.parse_input_event(mm);
-    ASSERT_EQ(dispatched.size(), 4u);
-    auto* touch = dynamic_cast<InputEventScreenTouch*>(dispatched[1].get());
-    ASSERT_NE(touch, nullptr);
-    EXPECT_EQ(touch->index, 0);
-    auto* drag = dynamic_cast<InputEventScreenDrag*>(dispatched[3].get());
-    ASSERT_NE(drag, nullptr);
-    EXPECT_EQ(drag->relative, Vector2(4, 0));
-    EXPECT_EQ(in.get_touch_position(0), Vector2(9, 6));
+    // The mouse as finger 0, with or without the finger's own pointer emulation (the phone profile on a
+    // desktop has both): the finger first, then the mouse event it comes from, as a finger's come; the
+    // emulated finger makes no pointer event of its own.
+    for (bool pointer_from_touch : {false, true}) {
+        SCOPED_TRACE(pointer_from_touch ? "both ways" : "mouse to touch only");
+        dispatched.clear();
+        in.set_emulate_mouse_from_touch(pointer_from_touch);
+        in.set_emulate_touch_from_mouse(true);
+        InputEventMouseButton mb(MouseButton::LEFT, true, {5, 6});
+        in.parse_input_event(mb);
+        InputEventMouseMotion mm({9, 6}, {4, 0}, MOUSE_BUTTON_MASK_LEFT);
+        in.parse_input_event(mm);
+        InputEventMouseButton up(MouseButton::LEFT, false, {9, 6});
+        in.parse_input_event(up);
+        ASSERT_EQ(dispatched.size(), 6u);
+        auto* touch = dynamic_cast<InputEventScreenTouch*>(dispatched[0].get());
+        ASSERT_NE(touch, nullptr);
+        EXPECT_TRUE(touch->pressed && touch->emulated);
+        EXPECT_EQ(touch->index, 0);
+        EXPECT_NE(dynamic_cast<InputEventMouseButton*>(dispatched[1].get()), nullptr);
+        auto* drag = dynamic_cast<InputEventScreenDrag*>(dispatched[2].get());
+        ASSERT_NE(drag, nullptr);
+        EXPECT_EQ(drag->relative, Vector2(4, 0));
+        EXPECT_NE(dynamic_cast<InputEventMouseMotion*>(dispatched[3].get()), nullptr);
+        auto* lift = dynamic_cast<InputEventScreenTouch*>(dispatched[4].get());
+        ASSERT_NE(lift, nullptr);
+        EXPECT_FALSE(lift->pressed);
+        EXPECT_NE(dynamic_cast<InputEventMouseButton*>(dispatched[5].get()), nullptr);
+        EXPECT_EQ(in.get_touch_position(0), Vector2(9, 6));
+        EXPECT_FALSE(in.is_touch_pressed(0));
+    }
 }
 
 TEST_F(InputTest, LosingFocusReleasesEverythingAndNoticesReachListeners) {

@@ -190,6 +190,16 @@ void Npc::_open_forge() {
     _show_interact_prompt();
 }
 
+bool Npc::close_on_escape() {
+    if (_bubble == nullptr || !_bubble->is_panel_showing()) return false;
+    _pending_quest_id.clear();
+    if (_can_interact)
+        _show_interact_prompt();
+    else
+        _bubble->hide_bubble();
+    return true;
+}
+
 void Npc::close_chest() {
     _line_index = 0;
     _pending_quest_id.clear();

@@ -66,6 +66,9 @@ public:
     void interact() override;
     // Out of reach: lines back to the first, pending quest cleared, bubble hidden, trade view closed.
     void close_chest() override;
+    // Escape with the speech showing: back to the prompt (the player still stands within reach), the
+    // quest offered left unanswered; the lines go on from where they were.
+    bool close_on_escape() override;
     // The touch interact button's icon: the speech bubble.
     Ref<Texture2D> get_mobile_interact_icon() const override;
 

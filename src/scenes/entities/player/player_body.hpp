@@ -77,6 +77,10 @@ public:
     virtual void interact() = 0;
     // Called when the player walks out of reach (a chest closes). Default: nothing.
     virtual void close_chest() {}
+    // Called on Escape (the phone's back key) while this is the player's target and no panel or menu is
+    // open: closes what it shows over the world and answers true; false lets the key open the pause menu.
+    // Default: nothing to close.
+    virtual bool close_on_escape() { return false; }
 };
 
 class PlayerBody : public CharacterBody2D,

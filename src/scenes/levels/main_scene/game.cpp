@@ -482,6 +482,10 @@ void Game::_handle_escape_like_action() {
         phone->handle_cancel();
         return;
     }
+    // And a character's speech: the bubble goes back to its prompt.
+    if (auto* target = dynamic_cast<PlayerInteractable*>(get_highlighted_interact_target());
+        target != nullptr && !is_pause_menu_open && target->close_on_escape())
+        return;
     _toggle_pause_menu();
 }
 

@@ -102,11 +102,13 @@ void CoinUi::_show_gain(int64_t gained) {
     label->set_modulate(Color(1, 1, 1, 0));
     _gain = WeakRef<Label>(label);
     if (!is_inside_tree()) return;
-    // Placed by hand under the counter (in canvas space, as a top-level item), rising as it fades.
+    // Placed by hand under the counter (in canvas space, as a top-level item), rising towards it; it stops
+    // short of the counter, so the balance and the gain both stay readable.
     auto place = [weak = WeakRef<Label>(label), this](double dy) {
         if (Label* l = weak.get()) {
             l->set_size(l->get_combined_minimum_size());
-            l->set_global_position(get_global_position() + Vector2(0.0f, get_size().y + 2.0f - float(dy)));
+            l->set_global_position(get_global_position() +
+                                   Vector2(0.0f, get_size().y + GAIN_GAP + GAIN_RISE - float(dy)));
         }
     };
     place(0);
@@ -118,7 +120,7 @@ void CoinUi::_show_gain(int64_t gained) {
             if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));
         },
         0.0, 1.0, 0.1);
-    _gain_tween->tween_method<double>(place, 0.0, 20.0, 2.0);
+    _gain_tween->tween_method<double>(place, 0.0, double(GAIN_RISE), 2.0);
     _gain_tween->tween_method<double>(
         [weak](double a) {
             if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));

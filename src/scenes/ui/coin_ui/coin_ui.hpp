@@ -1,6 +1,7 @@
 #pragma once
 // CoinUi: the coin counter. It shows the wallet's balance, pops when it changes (at most every 100 ms)
-// and shows the latest gain under itself for a moment.
+// and shows the latest gain under itself for a moment: the gain fades in GAIN_RISE px lower, rises to 2 px
+// under the counter and fades there, never over the balance it adds to.
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +21,11 @@ class CoinUi : public HBoxContainer, public CoinCounterTarget {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/coin_ui/coin_ui";
     static constexpr uint64_t POP_MIN_INTERVAL_MSEC = 100;
-    // The room the gain text takes under the counter (2 px below it, one line at font size 11), for a
-    // screen that must leave the counter and its gain readable.
-    static constexpr float GAIN_TEXT_ROOM = 16.0f;
+    // How far the gain rises, and the room it takes under the counter on the way (the 2 px gap, the rise
+    // and one line at font size 11), for a screen that must leave the counter and its gain readable.
+    static constexpr float GAIN_GAP = 2.0f;
+    static constexpr float GAIN_RISE = 6.0f;
+    static constexpr float GAIN_TEXT_ROOM = GAIN_GAP + GAIN_RISE + 14.0f;
 
     CoinUi();
     // The coin icon of the counter and of the flying coins (16 x 16).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/time.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
@@ -65,6 +66,13 @@ bool DeathMenu::accepts_presses() const {
 void DeathMenu::_ready() {
     set_process_mode(PROCESS_MODE_WHEN_PAUSED);
     hide();
+}
+
+void DeathMenu::_input(InputEvent& event) {
+    // A player who falls while rolling rolls on: their key (Space, which is also the accept key of the
+    // focused button) is spent here before the buttons hear it, held, repeated or pressed anew.
+    if (!is_visible_in_tree() || dynamic_cast<InputEventKey*>(&event) == nullptr) return;
+    if (event.is_action("roll")) event.set_handled(true);
 }
 
 Button* DeathMenu::get_reload_button() const { return dynamic_cast<Button*>(find_child("ReloadButton", true)); }

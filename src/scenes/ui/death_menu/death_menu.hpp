@@ -4,8 +4,9 @@
 // pauses the game through it (the back button does nothing: the player picks one of the two); close_menu()
 // gives the pause back. The menu only shows the summary and reports which button was pressed; the game
 // scene does the work. It takes input only while the game is paused, and its buttons take a press only
-// when it begins PRESS_GUARD_SEC or more after the menu showed: a player clicking (or tapping, or rolling)
-// to fight as they fall does not press a button that appears under the pointer.
+// when it begins PRESS_GUARD_SEC or more after the menu showed: a player clicking (or tapping) to fight as
+// they fall does not press a button that appears under the pointer. The roll key never answers it, though
+// it is also the focused button's accept key (Space): Enter or a click on a button does.
 
 #include <cstdint>
 #include <string>
@@ -52,6 +53,7 @@ public:
     Label* get_run_summary_label() const;
 
     void _ready() override;
+    void _input(InputEvent& event) override;
 
 private:
     uint64_t _shown_at_usec = 0; // when the menu last showed (engine clock); 0 while hidden

@@ -133,7 +133,7 @@ void MainMenu::_build() {
 }
 
 void MainMenu::_build_top_bar(Control* root) {
-    // Left: level, XP and coins.
+    // Left: the level with its XP bar, the coins under them, the skill tree's entry under those.
     auto* left = root->make_child<VBoxContainer>();
     left->set_name("TopLeft");
     left->set_position({8, 6});
@@ -141,24 +141,10 @@ void MainMenu::_build_top_bar(Control* root) {
     auto* level_row = left->make_child<HBoxContainer>();
     level_row->set_separation(6);
     player_level_label = UiKit::label(level_row, "Lv:%d", GameTheme::TITLE_LABEL, "PlayerLevelLabel");
-    coin_ui = level_row->make_child<CoinUi>();
-    coin_ui->gui_input.connect(
-        [this](InputEvent& event) {
-            auto* mb = dynamic_cast<InputEventMouseButton*>(&event);
-            if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
-            event.set_handled(true);
-            if (_is_blocking_panel_open()) return;
-            _on_coin_ranking_button_pressed();
-        },
-        this);
-    coin_ranking_button = icon_button(level_row, "CoinRankingButton", ICON_RANKING, "金币排行榜");
-    coin_ranking_button->hide();
-    coin_ranking_button->pressed.connect([this] { _on_coin_ranking_button_pressed(); }, this);
-    auto* xp_row = left->make_child<HBoxContainer>();
-    xp_row->set_separation(4);
-    player_xp_bar = xp_row->make_child<ProgressBar>();
+    player_xp_bar = level_row->make_child<ProgressBar>();
     player_xp_bar->set_name("PlayerXpProgressBar");
     player_xp_bar->set_custom_minimum_size({80, 9});
+    player_xp_bar->set_v_size_flags(Control::SIZE_SHRINK_CENTER);
     player_xp_bar->set_show_percentage(false);
     // The figures sit on the bar itself, light with a dark outline, so they read on the sky behind and no
     // panel beside the bar covers them, however long they grow.
@@ -171,6 +157,26 @@ void MainMenu::_build_top_bar(Control* root) {
     player_xp_label->add_theme_constant_override("outline_size", 2);
     player_xp_label->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     player_xp_label->set_custom_minimum_size(player_xp_bar->get_custom_minimum_size());
+    auto* coin_row = left->make_child<HBoxContainer>();
+    coin_row->set_separation(6);
+    coin_ui = coin_row->make_child<CoinUi>();
+    coin_ui->gui_input.connect(
+        [this](InputEvent& event) {
+            auto* mb = dynamic_cast<InputEventMouseButton*>(&event);
+            if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
+            event.set_handled(true);
+            if (_is_blocking_panel_open()) return;
+            _on_coin_ranking_button_pressed();
+        },
+        this);
+    coin_ranking_button = icon_button(coin_row, "CoinRankingButton", ICON_RANKING, "金币排行榜");
+    coin_ranking_button->hide();
+    coin_ranking_button->pressed.connect([this] { _on_coin_ranking_button_pressed(); }, this);
+    // The coin gain shows under the counter for a moment: what stands below keeps out of the line it takes.
+    auto* gain_room = left->make_child<Control>();
+    gain_room->set_name("CoinGainRoom");
+    gain_room->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    gain_room->set_custom_minimum_size({0, CoinUi::GAIN_TEXT_ROOM - 2.0f * float(left->get_separation())});
     _build_skill_tree_entry(left);
 
     // Right: gift, festival, ranking and the cloud save buttons.

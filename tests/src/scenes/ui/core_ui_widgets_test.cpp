@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,12 +243,20 @@ TEST_F(CoreUiTest, TheCoinGainShowsUnderTheCounterWithoutWideningIt) {
     ASSERT_NE(gain, nullptr);
     const Rect2 after = counter->get_global_rect();
     EXPECT_EQ(after.size, before.size) << "the gain is no item of the counter's row";
-    // Under the counter: its top at the counter's bottom edge (rising by at most 20 px as it fades).
-    const Rect2 g = gain->get_global_rect();
-    EXPECT_GE(g.position.y, after.position.y + after.size.y - 20.0f);
-    EXPECT_LE(g.position.y, after.position.y + after.size.y + 2.0f);
-    EXPECT_FLOAT_EQ(g.position.x, after.position.x);
-    tree->advance(3.0);
+    // Under the counter its whole life, inside the room it keeps there, rising towards the counter but never
+    // onto the balance it adds to.
+    const float bottom = after.end().y;
+    const float start_y = gain->get_global_rect().position.y;
+    float lowest_top = start_y;
+    for (int frame = 0; frame < 3 * 60 && counter->get_gain_label() != nullptr; ++frame) {
+        const Rect2 g = counter->get_gain_label()->get_global_rect();
+        EXPECT_GE(g.position.y, bottom + CoinUi::GAIN_GAP - 0.01f) << "frame " << frame << ": over the counter";
+        EXPECT_LE(g.end().y, bottom + CoinUi::GAIN_TEXT_ROOM + 0.01f) << "frame " << frame << ": past its room";
+        EXPECT_FLOAT_EQ(g.position.x, after.position.x);
+        lowest_top = std::min(lowest_top, g.position.y);
+        tree->step(1);
+    }
+    EXPECT_FLOAT_EQ(start_y - lowest_top, CoinUi::GAIN_RISE) << "the gain did not rise its way";
     EXPECT_EQ(counter->get_gain_label(), nullptr) << "gone once it has faded";
     // The balance is never translated: a language change leaves it as it is.
     auto* amount = dynamic_cast<Label*>(counter->find_child("AmountLabel", true));

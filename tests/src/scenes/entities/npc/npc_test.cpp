@@ -173,6 +173,40 @@ TEST_F(Characters, TheQuestDialogueComesFirstThroughAcceptProgressAndTurnIn) {
     EXPECT_EQ(shown(npc), "闲聊");
 }
 
+// Escape closes only a speech that shows: back to the prompt while the player stands within reach (the
+// offered quest left unanswered, the lines going on where they were), hidden when the character is no longer
+// the target; with only the prompt or nothing showing it closes nothing and leaves the key to the pause menu.
+TEST_F(Characters, EscapeClosesAShowingSpeechAndNothingElse) {
+    Npc* npc = make({"一", "二"}, {"wood"});
+    EXPECT_FALSE(npc->close_on_escape()) << "nothing shows";
+    npc->set_can_interact(true);
+    EXPECT_FALSE(npc->close_on_escape()) << "the prompt alone";
+    EXPECT_EQ(shown(npc), "prompt:[E] 交谈");
+    npc->interact();
+    ASSERT_EQ(npc->get_pending_quest_id(), "wood");
+    EXPECT_TRUE(npc->close_on_escape());
+    EXPECT_EQ(shown(npc), "prompt:[E] 交谈");
+    EXPECT_FALSE(npc->get_chat_bubble()->accept_quest_button->is_visible());
+    EXPECT_EQ(npc->get_pending_quest_id(), "");
+    EXPECT_EQ(closes, 0) << "Escape is no walk away";
+    npc->interact();
+    EXPECT_TRUE(npc->get_chat_bubble()->accept_quest_button->is_visible()) << "the offer does not come again";
+
+    Npc* talker = make({"一", "二"});
+    npc->set_can_interact(false);
+    talker->set_can_interact(true);
+    talker->interact();
+    EXPECT_EQ(shown(talker), "一");
+    EXPECT_TRUE(talker->close_on_escape());
+    talker->interact();
+    EXPECT_EQ(shown(talker), "二") << "Escape restarted the lines";
+    // A speech shown while the character is not the target (a rescue's last line): hidden.
+    talker->set_can_interact(false);
+    talker->get_chat_bubble()->show_text("再见");
+    EXPECT_TRUE(talker->close_on_escape());
+    EXPECT_EQ(shown(talker), "");
+}
+
 // The "accepted" toast of a quest taken by a click on the bubble's accept button lies clear of the bubble
 // that answers it (its line and its buttons), with the character standing where the toasts first show.
 TEST_F(Characters, TheQuestTakenToastLiesClearOfTheSpeechBubble) {

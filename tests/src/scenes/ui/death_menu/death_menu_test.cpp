@@ -95,13 +95,13 @@ TEST_F(DeathMenuTest, OnlyAPressBegunOnTheShownMenuActs) {
 }
 
 // A press begun in the menu's first half second was meant for the fight: by the pointer (a touch reaches the
-// buttons as the pointer) or by the roll key, which is also the focused button's accept key, it presses
-// nothing, even when let go after the moment; one begun later does. Each showing starts the moment again.
-TEST_F(DeathMenuTest, APressInTheMenusFirstMomentPressesNothing) {
-    auto space = [this](bool pressed) {
-        InputEventKey e;
-        e.keycode = Key::SPACE;
-        e.pressed = pressed;
+// buttons as the pointer) or by Enter on the focused button, it presses nothing, even when let go after the
+// moment; one begun later does. The roll key (Space, also the focused button's accept key) never presses it,
+// in the moment or after, pressed anew or held with its repeats. Each showing starts the moment again.
+TEST_F(DeathMenuTest, APressInTheMenusFirstMomentPressesNothingAndTheRollKeyNever) {
+    auto key = [this](Key k, bool pressed, bool echo = false) {
+        InputEventKey e(k, pressed);
+        e.echo = echo;
         tree->push_input(e);
     };
     for (int showing = 0; showing < 2; ++showing) {
@@ -111,19 +111,28 @@ TEST_F(DeathMenuTest, APressInTheMenusFirstMomentPressesNothing) {
         tree->step(2);
         ASSERT_FALSE(menu->accepts_presses());
         click(menu->get_back_main_menu_button());
-        space(true);
-        space(false);
+        key(Key::SPACE, true);
+        key(Key::SPACE, false);
+        key(Key::ENTER, true); // begun in the moment, let go after it
         Button* reload = menu->get_reload_button();
         const Vector2 at = reload->get_global_rect().get_center();
         InputEventMouseButton down(MouseButton::LEFT, true, at), up(MouseButton::LEFT, false, at);
         tree->push_input(down); // begun in the moment, let go after it
         tree->step(guard_frames());
         tree->push_input(up);
+        key(Key::ENTER, false);
         EXPECT_TRUE(heard.empty()) << "a press begun in the first moment acted";
         ASSERT_TRUE(menu->accepts_presses());
-        space(true); // the focused button's accept
-        space(false);
-        ASSERT_EQ(heard.size(), 1u) << "the accept key pressed nothing after the first moment";
+        ASSERT_TRUE(reload->has_focus());
+        key(Key::SPACE, true); // the roll key after the moment: pressed, held with its repeats, let go
+        key(Key::SPACE, true, true);
+        tree->step(3);
+        key(Key::SPACE, true, true);
+        key(Key::SPACE, false);
+        EXPECT_TRUE(heard.empty()) << "the roll key answered the death menu";
+        key(Key::ENTER, true); // the focused button's accept
+        key(Key::ENTER, false);
+        ASSERT_EQ(heard, std::vector<std::string>{"reload"}) << "Enter after the first moment pressed nothing";
         click(menu->get_back_main_menu_button());
         EXPECT_EQ(heard.size(), 2u);
         EXPECT_EQ(heard.back(), "back");
