@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,7 +30,10 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
 #include "platform/adverts/advert_services.hpp"
+#include "platform/store/store_services.hpp"
 #include "src/game_boot.hpp"
 #include "src/resources/adverts/daily_ad_time_guard.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
@@ -43,12 +47,15 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/save/save_fault_test_support.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
+#include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_test_support.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
@@ -75,26 +82,39 @@ struct PhoneProfile {
     ~PhoneProfile() { AdvertServices::set(adverts); }
 };
 
-// The file layer's hook for these tests: the open of the file whose name ends `g_open_fault.name` fails with
-// `error`, `times` more times (-1: every time).
-struct OpenFault {
+// The file layer's hook for these tests: the step `step` (an open, a stat, a read, a rename) of the file
+// whose name ends `g_step_fault.name` fails with `error`, `times` more times (-1: every time).
+struct StepFault {
     std::string name;
+    const char* step = "open";
     int error = 0;
     int times = -1;
 };
-OpenFault g_open_fault;
+StepFault g_step_fault;
 bool names_file(const char* path, std::string_view name) {
     const std::string_view p(path);
     return p.size() > name.size() && p.substr(p.size() - name.size()) == name && p[p.size() - name.size() - 1] == '/';
 }
-int fail_named_open(const char* step, const char* path) {
-    if (std::strcmp(step, "open") != 0 || g_open_fault.times == 0 || !names_file(path, g_open_fault.name)) return 0;
-    if (g_open_fault.times > 0) --g_open_fault.times;
-    return g_open_fault.error;
+int fail_named_step(const char* step, const char* path) {
+    if (std::strcmp(step, g_step_fault.step) != 0 || g_step_fault.times == 0 || !names_file(path, g_step_fault.name))
+        return 0;
+    if (g_step_fault.times > 0) --g_step_fault.times;
+    return g_step_fault.error;
 }
-void fail_opens_of(std::string name, int error, int times = -1) {
-    g_open_fault = OpenFault{std::move(name), error, times};
-    FileSafety::set_step_hook_for_tests(fail_named_open);
+void fail_step_of(std::string name, const char* step, int error, int times = -1) {
+    g_step_fault = StepFault{std::move(name), step, error, times};
+    FileSafety::set_step_hook_for_tests(fail_named_step);
+}
+void fail_opens_of(std::string name, int error, int times = -1) { fail_step_of(std::move(name), "open", error, times); }
+
+// The player's words for the system's errors the start-stop message gives.
+const char* plain_words(int error) {
+    switch (error) {
+    case EACCES: return "游戏没有读取这个文件的权限";
+    case EMFILE: return "系统同时打开的文件太多";
+    case EIO: return "磁盘读取出错";
+    default: return "";
+    }
 }
 
 // A long profile: level 40, twelve pets, coins, written 500 times.
@@ -159,7 +179,34 @@ protected:
         walk(under);
         return found;
     }
+    // The texts of the toasts waiting or on screen.
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> out;
+        if (auto* hub = autoload<GameNotificationHub>()) {
+            for (const auto& pending : hub->get_pending()) out.push_back(pending.text);
+            for (PanelContainer* panel : hub->get_active_toasts())
+                out.push_back(GameNotificationHub::get_toast_text(panel));
+        }
+        return out;
+    }
+    // Every file of the folder with its bytes, the lock and the settings aside.
+    std::vector<std::pair<std::string, std::string>> folder() const {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string& name : FileAccess::list_dir("user://")) {
+            if (name == ".game_running.lock" || name == "settings.json" || name == "cache") continue;
+            out.emplace_back(name, read_real(user->real(name)));
+        }
+        return out;
+    }
 };
+
+// The names of the folder's files that begin with `prefix`, oldest first.
+std::vector<std::string> files_named(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& name : FileAccess::list_dir("user://"))
+        if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    return out;
+}
 
 // ------------------------------------------------------------------------------------------------ 1
 
@@ -230,6 +277,65 @@ TEST_F(SaveStartFaults, TheRestoreQuestionIsTheTopScreenAndOnlyAClickAnswersIt) 
     EXPECT_EQ(stack->get_top_screen(), guide);
     quit();
     EXPECT_EQ(read_profile(K::SAVE_PATH)[K::COINS], 98765);
+}
+
+// A level-40 backup written 30 times, beside a save that is missing or damaged: the question says which,
+// and "取消", clicked, starts the blank profile with the backup kept aside under a name of its own, which
+// the player is shown at once. Short sessions then write the blank profile more often than the backup
+// ever was; the menu's refresh makes a new backup of it, and the kept one stays byte for byte: there is
+// always a file with level 40 in it.
+TEST_F(SaveStartFaults, DecliningTheRestoreKeepsTheBackupAsideForGood) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "the save missing" : "the save damaged");
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        Json backup = long_profile();
+        backup[K::SAVE_WRITE_COUNT] = 30;
+        write_profile(K::BACKUP_SAVE_PATH, backup);
+        const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
+        if (!missing)
+            std::ofstream(real(K::SAVE_PATH), std::ios::binary) << "{\"coins\": 12, \"inventory_slots\": [nul";
+        ASSERT_EQ(boot(), "");
+        tree->step(10);
+        auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
+        ASSERT_NE(menu, nullptr);
+        PanelConfirmDialog* offer = menu->get_backup_dialog();
+        ASSERT_NE(offer, nullptr) << "no restore was offered";
+        ASSERT_TRUE(offer->is_visible());
+        EXPECT_EQ(offer->message_label->get_text(),
+                  LocaleManager::tr(missing ? MainMenu::BACKUP_MESSAGE_MISSING : MainMenu::BACKUP_MESSAGE));
+        click(shown_button(offer, LocaleManager::tr("取消")));
+        EXPECT_FALSE(offer->is_visible());
+        EXPECT_FALSE(store()->is_corruption_fallback());
+        const std::vector<std::string> shown = toasts();
+        quit();
+        // Short sessions: a menu start, four saves (the level swaps') and the shutdown's.
+        for (int session = 0; session < 8; ++session) {
+            ASSERT_EQ(boot(), "");
+            tree->step(5);
+            for (int swap = 0; swap < 4; ++swap) {
+                autoload<PlayerManager>()->add_coins(1);
+                ASSERT_TRUE(store()->flush_full_sync());
+            }
+            quit();
+        }
+        ASSERT_GT(ProfileStorageManager::saved_write_count(read_profile(K::SAVE_PATH)), 30)
+            << "the sessions never wrote the blank profile more often than the backup";
+        std::vector<std::string> level_40;
+        for (const std::string& name : FileAccess::list_dir("user://"))
+            if (JsonUtil::get_int(read_profile(("user://" + name).c_str()), "player_level", 0) == 40)
+                level_40.push_back(name);
+        ASSERT_EQ(level_40.size(), 1u) << "no file holds level 40 any more";
+        EXPECT_EQ(read_real(user->real(level_40[0])), backup_bytes);
+        EXPECT_EQ(level_40[0].rfind(K::DECLINED_BACKUP_PREFIX, 0), 0u) << level_40[0];
+        const std::string said = TextFormat::fill(LocaleManager::tr(MainMenu::MSG_BACKUP_KEPT_ASIDE),
+                                                  {FileAccess::globalize("user://" + level_40[0])});
+        EXPECT_NE(std::find(shown.begin(), shown.end(), said), shown.end()) << "the player was not told where";
+        // The menu keeps a backup of the new profile again.
+        EXPECT_GT(ProfileStorageManager::saved_write_count(read_profile(K::BACKUP_SAVE_PATH)), 30);
+        if (HasFailure()) return;
+    }
 }
 
 // A readable save written fewer times than the backup never replaces it, however new its file is.
@@ -327,8 +433,11 @@ TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
         if (tree) tree->step(3);
         quit();
         FileSafety::set_step_hook_for_tests(nullptr);
+        // The file, the error in the player's words and what to do; the file layer's own line stays in the log.
         EXPECT_NE(answer.find(FileAccess::globalize(K::SAVE_PATH)), std::string::npos) << answer;
-        EXPECT_NE(answer.find(std::strerror(error)), std::string::npos) << answer;
+        EXPECT_NE(answer.find(plain_words(error)), std::string::npos) << answer;
+        EXPECT_NE(answer.find("再启动"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
         EXPECT_EQ(read_real(real(K::SAVE_PATH)), save_before);
         EXPECT_TRUE(damaged_saves().empty());
         std::vector<std::string> files_after = FileAccess::list_dir("user://");
@@ -367,8 +476,12 @@ TEST_F(SaveStartFaults, ABackupThatCannotBeReadStopsTheStartAndNothingIsWritten)
                 if (tree) tree->step(5);
                 quit();
                 FileSafety::set_step_hook_for_tests(nullptr);
+                // The backup is named as the backup, the error in the player's words, nothing of the file
+                // layer's own line; and it says that the save and the backup are both left as they are.
                 EXPECT_NE(answer.find(FileAccess::globalize(K::BACKUP_SAVE_PATH)), std::string::npos) << answer;
-                EXPECT_NE(answer.find(std::strerror(error)), std::string::npos) << answer;
+                EXPECT_NE(answer.find(plain_words(error)), std::string::npos) << answer;
+                EXPECT_NE(answer.find("存档和备份都保持原样"), std::string::npos) << answer;
+                EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
                 std::vector<std::pair<std::string, std::string>> after;
                 for (const std::string& name : FileAccess::list_dir("user://")) {
                     if (name == ".game_running.lock" || name == "settings.json") continue;
@@ -637,20 +750,54 @@ TEST_F(SaveStartFaults, EverySaveOfAReplacedPhoneKeyIsKeptAside) {
     EXPECT_TRUE(damaged_saves().empty());
 }
 
-// The key file that the system would not hand over once (EACCES) is replaced as an unreadable one, and the
-// old key is renamed beside it: the save it can no longer read goes aside with that key copied next to
-// it, and the two together give the whole profile back.
+// The phone's key file refused by the system once (no right to it, too many open files, an I/O error; at
+// its open, its stat or its read), an intact level-40 save and its backup beside it: the start stops with a
+// message that names the key file and the error in the player's words, and nothing in the folder is moved,
+// made or written. The next start, with the key readable, opens the whole profile.
+TEST_F(SaveStartFaults, AKeyFileTheSystemWillNotHandOverStopsTheStartAndNothingChanges) {
+    PhoneProfile phone;
+    const struct {
+        const char* step;
+        int error;
+    } cases[] = {{"open", EACCES}, {"open", EMFILE}, {"open", EIO}, {"stat", EIO}, {"read", EIO}, {"read", EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + ", " + std::strerror(c.error));
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        write_profile(K::SAVE_PATH, long_profile());
+        write_profile(K::BACKUP_SAVE_PATH, long_profile());
+        const auto before = folder();
+        fail_step_of(".profile_save_device_key", c.step, c.error, 1);
+        const std::string answer = boot();
+        if (tree) tree->step(5);
+        quit();
+        FileSafety::set_step_hook_for_tests(nullptr);
+        EXPECT_NE(answer.find(FileAccess::globalize(ProfileSaveCodec::DEVICE_KEY_PATH)), std::string::npos) << answer;
+        EXPECT_NE(answer.find(plain_words(c.error)), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
+        EXPECT_TRUE(folder() == before) << "the folder changed";
+        ASSERT_EQ(boot(), "");
+        tree->step(5);
+        EXPECT_EQ(autoload<PlayerManager>()->coins, 98765);
+        EXPECT_FALSE(store()->is_corruption_fallback());
+        quit();
+        EXPECT_TRUE(other_key_saves().empty());
+        if (HasFailure()) return;
+    }
+}
 
-TEST_F(SaveStartFaults, ASaveSetAsideForAReplacedKeyKeepsTheKeyItNeeds) {
+// A key file one byte too long (a byte added at its end) was read and is not a key: it is replaced, and the
+// save it can no longer read goes aside with the first 32 bytes of the old file, which open it, beside it.
+TEST_F(SaveStartFaults, AKeyOneByteTooLongIsReplacedAndTheKeyItHeldIsKeptBesideTheSave) {
     PhoneProfile phone;
     write_profile(K::SAVE_PATH, long_profile());
     const std::string encrypted = read_real(real(K::SAVE_PATH));
     const std::string old_key = read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH));
     ASSERT_EQ(old_key.size(), ProfileSaveCodec::KEY_SIZE);
-    fail_opens_of(".profile_save_device_key", EACCES, 1);
+    std::ofstream(real(ProfileSaveCodec::DEVICE_KEY_PATH), std::ios::binary | std::ios::app) << '\n';
     ASSERT_EQ(boot(), "");
     tree->step(5);
-    FileSafety::set_step_hook_for_tests(nullptr);
     quit();
     const std::vector<std::string> aside = other_key_saves();
     ASSERT_EQ(aside.size(), 1u);
@@ -659,7 +806,144 @@ TEST_F(SaveStartFaults, ASaveSetAsideForAReplacedKeyKeepsTheKeyItNeeds) {
     EXPECT_EQ(read_real(user->real(key_name)), old_key) << "the key the save needs is not beside it";
     const Bytes save_bytes(encrypted.begin(), encrypted.end());
     EXPECT_TRUE(ProfileSaveCodec::decodes_with_key(save_bytes, Bytes(old_key.begin(), old_key.end())));
+    EXPECT_EQ(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)).size(), ProfileSaveCodec::KEY_SIZE);
     EXPECT_NE(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)), old_key) << "the key was not replaced";
+}
+
+// A phone save that the device's own key opens but finds damaged (a block in its middle garbled, or its
+// last byte, the padding, broken), with no backup: it was not written under another key, so it is kept as
+// a damaged copy, among the few newest that are kept, and not for good as another key's save.
+TEST_F(SaveStartFaults, ADamagedSaveUnderTheDevicesKeyIsKeptAsADamagedCopy) {
+    PhoneProfile phone;
+    for (const bool padding : {false, true}) {
+        SCOPED_TRACE(padding ? "the padding broken" : "a middle block garbled");
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        write_profile(K::SAVE_PATH, long_profile());
+        std::string bytes = read_real(real(K::SAVE_PATH));
+        const size_t blocks = (bytes.size() - ProfileSaveCodec::MAGIC_SIZE - ProfileSaveCodec::IV_SIZE) / 16;
+        ASSERT_GT(blocks, 4u);
+        const size_t at =
+            padding ? bytes.size() - 1 : ProfileSaveCodec::MAGIC_SIZE + ProfileSaveCodec::IV_SIZE + 16 * 2;
+        bytes[at] = char(bytes[at] ^ 0x5A);
+        std::ofstream(real(K::SAVE_PATH), std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_EQ(boot(), "");
+        tree->step(5);
+        quit();
+        EXPECT_TRUE(other_key_saves().empty()) << "a damaged save was kept as another key's";
+        const std::vector<std::string> damaged = damaged_saves();
+        ASSERT_EQ(damaged.size(), 1u);
+        EXPECT_EQ(read_real(user->real(damaged[0])), bytes);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ switch
+
+// A store account switch, answered by clicks on the login screen: the old account's save (56 writes) and its
+// backup (30) are both kept aside, byte for byte, under names no restore offers, and the new account starts
+// on a fresh save. When a rename of the switch or the fresh save's write fails, the switch says so and
+// every file of the folder is as it was.
+TEST_F(SaveStartFaults, AnAccountSwitchKeepsTheOldAccountsSaveAndBackupAside) {
+    PhoneProfile phone;
+    const std::shared_ptr<StoreServices> store_before = StoreServices::get();
+    struct Restore {
+        std::shared_ptr<StoreServices> store;
+        ~Restore() { StoreServices::set(store); }
+    } restore{store_before};
+    const struct {
+        const char* name;
+        const char* file; // the file whose step fails ("" for none)
+        const char* step;
+    } cases[] = {
+        {"the switch", "", ""},
+        {"the backup's rename failing", K::OTHER_ACCOUNT_BACKUP_PREFIX, "rename"},
+        {"the save's rename failing", K::OTHER_ACCOUNT_SAVE_PREFIX, "rename"},
+        {"the fresh save's write failing", "player_inventory_save.json.tmp", "open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        Json save = long_profile();
+        save[K::SAVE_WRITE_COUNT] = 56;
+        save[K::SAVE_UNIONID] = "union-a";
+        Json backup = long_profile();
+        backup[K::SAVE_WRITE_COUNT] = 30;
+        backup[K::SAVE_UNIONID] = "union-a";
+        write_profile(K::SAVE_PATH, save);
+        write_profile(K::BACKUP_SAVE_PATH, backup);
+        auto fake = std::make_shared<FakeStoreServices>();
+        fake->set_login_record(Json{{"unionid", "union-b"}, {"name", "player"}});
+        fake->queue_reply(FakeStoreServices::ReplyChannel::LOGIN, StoreReplyCode::LOGIN_SUCCESS, "");
+        StoreServices::set(fake);
+        ASSERT_EQ(boot(LoginScreen::SCENE_PATH), "");
+        tree->step(5);
+        auto* login = dynamic_cast<LoginScreen*>(tree->get_current_scene());
+        ASSERT_NE(login, nullptr);
+        click(login->login_button);
+        tree->step(int(LoginScreen::LOGIN_DELAY_SEC * 60) + 10);
+        PanelConfirmDialog* question = login->get_save_mismatch_dialog();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(question->is_visible()) << "no account question";
+        // The files as the switch meets them (the start has written the save since).
+        store()->wait_for_pending_writes();
+        const auto before = folder();
+        const std::string save_bytes = read_real(real(K::SAVE_PATH));
+        const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
+        ASSERT_GE(ProfileStorageManager::saved_write_count(read_profile(K::SAVE_PATH)), 56);
+        // A rename's step names the file it renames to: the names of the switch's files all begin so.
+        if (*c.file != '\0') {
+            g_step_fault = StepFault{c.file, c.step, EACCES, -1};
+            FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
+                if (std::strcmp(step, g_step_fault.step) != 0) return 0;
+                const std::string_view p(path);
+                const size_t slash = p.find_last_of('/');
+                return p.substr(slash + 1).rfind(g_step_fault.name, 0) == 0 ? g_step_fault.error : 0;
+            });
+        }
+        click(question->confirm_button);
+        FileSafety::set_step_hook_for_tests(nullptr);
+        if (*c.file != '\0') {
+            EXPECT_EQ(tree->get_current_scene(), login);
+            const std::vector<std::string> shown = toasts();
+            EXPECT_NE(std::find(shown.begin(), shown.end(), LocaleManager::tr(LoginScreen::MSG_CLEAR_FAILED)),
+                      shown.end())
+                << "the failed switch was not reported";
+            store()->wait_for_pending_writes();
+            EXPECT_TRUE(folder() == before) << "a failed switch changed the folder";
+            EXPECT_EQ(autoload<PlayerManager>()->get_save_unionid(), "union-a");
+            quit();
+            // The shutdown saves the old account's progress, where it was.
+            const Json kept = read_profile(K::SAVE_PATH);
+            EXPECT_EQ(kept[K::SAVE_UNIONID], "union-a");
+            EXPECT_EQ(kept["player_level"], 40);
+            EXPECT_TRUE(read_real(real(K::BACKUP_SAVE_PATH)) == backup_bytes);
+            EXPECT_TRUE(files_named(K::OTHER_ACCOUNT_SAVE_PREFIX).empty());
+            EXPECT_TRUE(files_named(K::OTHER_ACCOUNT_BACKUP_PREFIX).empty());
+            continue;
+        }
+        tree->step(5);
+        EXPECT_NE(dynamic_cast<MainMenu*>(tree->get_current_scene()), nullptr);
+        quit();
+        const std::vector<std::string> saves = files_named(K::OTHER_ACCOUNT_SAVE_PREFIX);
+        const std::vector<std::string> backups = files_named(K::OTHER_ACCOUNT_BACKUP_PREFIX);
+        ASSERT_EQ(saves.size(), 1u) << "the old account's save is gone";
+        ASSERT_EQ(backups.size(), 1u) << "the old account's backup is gone";
+        EXPECT_TRUE(read_real(user->real(saves[0])) == save_bytes) << "the old account's save changed";
+        EXPECT_TRUE(read_real(user->real(backups[0])) == backup_bytes) << "the old account's backup changed";
+        const Json fresh = read_profile(K::SAVE_PATH);
+        EXPECT_EQ(fresh[K::SAVE_UNIONID], "union-b");
+        EXPECT_EQ(JsonUtil::get_int(fresh, "player_level", 1), 1);
+        // A later start offers neither of them.
+        ASSERT_EQ(boot(), "");
+        tree->step(5);
+        EXPECT_FALSE(store()->is_corruption_fallback());
+        quit();
+        EXPECT_TRUE(read_real(user->real(saves[0])) == save_bytes);
+        EXPECT_TRUE(read_real(user->real(backups[0])) == backup_bytes);
+    }
 }
 
 // ------------------------------------------------------------------------------------------------ 80
