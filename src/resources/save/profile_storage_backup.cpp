@@ -274,30 +274,25 @@ bool ProfileStorageManager::set_aside_for_another_account(AccountSetAside& moved
     wait_for_pending_writes(); // a write or a backup copy on its way lands first, and is set aside with the rest
     if (_refuse_write()) return false;
     // The backup first: when the save's rename then fails, only the backup has to come back.
-    const bool had_backup = FileAccess::exists(K::BACKUP_SAVE_PATH);
-    const bool had_save = FileAccess::exists(K::SAVE_PATH);
-    std::string error;
-    if (had_backup) {
-        const std::string target = _aside_name(K::OTHER_ACCOUNT_BACKUP_PREFIX);
-        if (!FileAccess::rename(K::BACKUP_SAVE_PATH, target, &error)) {
-            push_warning(std::string("ProfileStorageManager: the backup ") + K::BACKUP_SAVE_PATH +
+    const struct {
+        const char* file;
+        const char* prefix;
+        std::string* moved_to;
+    } files[] = {{K::BACKUP_SAVE_PATH, K::OTHER_ACCOUNT_BACKUP_PREFIX, &moved.backup},
+                 {K::SAVE_PATH, K::OTHER_ACCOUNT_SAVE_PREFIX, &moved.save}};
+    for (const auto& f : files) {
+        if (!FileAccess::exists(f.file)) continue;
+        const std::string target = _aside_name(f.prefix);
+        std::string error;
+        if (!FileAccess::rename(f.file, target, &error)) {
+            push_warning(std::string("ProfileStorageManager: ") + f.file +
                          " of the store account switched away from could not be set aside (" + error +
-                         "); the switch is cancelled and every file is as it was");
-            return false;
-        }
-        moved.backup = target;
-    }
-    if (had_save) {
-        const std::string target = _aside_name(K::OTHER_ACCOUNT_SAVE_PREFIX);
-        if (!FileAccess::rename(K::SAVE_PATH, target, &error)) {
-            push_warning(std::string("ProfileStorageManager: the save ") + K::SAVE_PATH +
-                         " of the store account switched away from could not be set aside (" + error +
-                         "); the switch is cancelled");
+                         "); the switch is cancelled and every file is put back as it was");
             put_back_for_another_account(moved);
             moved = AccountSetAside{};
             return false;
         }
-        moved.save = target;
+        *f.moved_to = target;
     }
     for (const std::string* path : {&moved.save, &moved.backup}) {
         if (path->empty()) continue;

@@ -26,12 +26,6 @@ constexpr uint64_t msec(double seconds) { return uint64_t(seconds * 1000.0); }
 // The engine clock, never 0, so that 0 can keep meaning "none recorded".
 uint64_t now_msec() { return std::max<uint64_t>(1, Time::get_ticks_msec()); }
 
-void raise_version(Json& profile) {
-    if (JsonUtil::get_int(profile, K::VERSION, 0) < K::SAVE_VERSION || !profile.contains(K::VERSION)) {
-        profile[K::VERSION] = K::SAVE_VERSION;
-    }
-}
-
 struct DefaultProvider {
     const char* id;
     const char* service;
@@ -90,6 +84,12 @@ ProfileStorageManager::BackgroundWrites::~BackgroundWrites() { _current = _outer
 
 int64_t ProfileStorageManager::saved_write_count(const Json& profile) {
     return std::clamp<int64_t>(JsonUtil::get_int(profile, K::SAVE_WRITE_COUNT, 0), 0, K::MAX_SAVE_WRITE_COUNT);
+}
+
+void ProfileStorageManager::_raise_version(Json& profile) {
+    if (JsonUtil::get_int(profile, K::VERSION, 0) < K::SAVE_VERSION || !profile.contains(K::VERSION)) {
+        profile[K::VERSION] = K::SAVE_VERSION;
+    }
 }
 
 int64_t ProfileStorageManager::hash_text(const std::string& text) {
@@ -326,76 +326,13 @@ void ProfileStorageManager::_load() {
     }
     _profile = std::move(parsed);
     ProfileMigrations::apply_on_load(_profile);
-    raise_version(_profile);
+    _raise_version(_profile);
     if (_profile.contains(K::SAVE_WRITE_COUNT)) _profile[K::SAVE_WRITE_COUNT] = saved_write_count(_profile);
     // What the file holds is the text read from it: a write that changes nothing is skipped, while a
     // profile that the migrations changed is written in its new shape at the next write.
     _remember_saved(text, _hash(text));
     _corruption_fallback = false;
     _run_after_load_hook();
-}
-
-bool ProfileStorageManager::_load_from_cloud_if_newer() {
-    ProfileCloudFile* cloud = _cloud();
-    if (!cloud || !cloud->cloud_save_enabled() || !cloud->cloud_file_exists()) return false;
-    const std::string text = cloud->cloud_file_read();
-    Json cloud_profile;
-    if (text.empty() || !JsonUtil::parse(text, cloud_profile) || !cloud_profile.is_object()) return false;
-    std::string writer;
-    if (is_newer_than_this_game(cloud_profile, &writer)) {
-        // Never loaded, and never replaced by an upload of this older game's profile.
-        push_warning("ProfileStorageManager: the Steam cloud copy was written by " + writer +
-                     ", newer than this game; it is not loaded and not overwritten");
-        _cloud_copy_newer = true;
-        return false;
-    }
-
-    // The cloud copy is only written at forced writes, so a local save can be ahead of it (the game stopped
-    // after debounced writes). The profile that has been written more often is the newer one.
-    bool local_damaged = false;
-    Json local;
-    const ProfileSaveCodec::ReadOutcome local_outcome =
-        ProfileSaveCodec::read_profile_file(K::SAVE_PATH, nullptr, &local);
-    // A local save the system would not hand over is not known to be older: the local load reports it.
-    if (local_outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) return false;
-    if (local_outcome != ProfileSaveCodec::ReadOutcome::MISSING) {
-        if (local_outcome == ProfileSaveCodec::ReadOutcome::PROFILE) {
-            // A newer local save is the local load's to refuse; the cloud copy never replaces it.
-            if (is_newer_than_this_game(local, nullptr)) return false;
-            const int64_t local_count = saved_write_count(local);
-            const int64_t cloud_count = saved_write_count(cloud_profile);
-            if (local_count > cloud_count) {
-                print_line("ProfileStorageManager: the local save is newer than the Steam cloud copy (" +
-                           std::to_string(local_count) + " writes against " + std::to_string(cloud_count) +
-                           "); the local save is kept.");
-                return false;
-            }
-        } else {
-            local_damaged = true;
-        }
-    }
-
-    // The copy comes from outside this device: it is prepared and bounded as a cloud import is.
-    Json prepared = ProfileMigrations::normalize_cloud_profile_dict(cloud_profile);
-    if (_cloud_sanitizer) {
-        std::string reason;
-        if (!_cloud_sanitizer(prepared, &reason)) {
-            push_warning("ProfileStorageManager: the Steam cloud copy is refused (" + reason +
-                         "); the local save is used");
-            return false;
-        }
-    }
-    prepared = ProfileMigrations::prepare_cloud_profile_for_import(prepared);
-    // The write below replaces the local save: a damaged one is kept aside first, as every other path does.
-    if (local_damaged) _move_damaged_save_aside();
-    _profile = std::move(prepared);
-    raise_version(_profile);
-    _corruption_fallback = false;
-    _pending_backup_restore_available = false;
-    print_line("ProfileStorageManager: 已从 Steam 云存档恢复游戏进度（本地无存档，以云端为准）。");
-    _write(true);
-    _run_after_load_hook();
-    return true;
 }
 
 void ProfileStorageManager::_run_after_load_hook() {
@@ -424,7 +361,7 @@ bool ProfileStorageManager::patch_keys(const Json& patch, bool force_sync) {
     if (patch.is_object()) {
         for (auto it = patch.begin(); it != patch.end(); ++it) _profile[it.key()] = it.value();
     }
-    raise_version(_profile);
+    _raise_version(_profile);
     _mark_dirty();
     if (force_sync) return _flush(true);
     _restart_debounce();
@@ -523,7 +460,7 @@ void ProfileStorageManager::_assemble() {
     if (_coins_getter) _profile[K::COINS] = _coins_getter();
     const std::string version = GameVersion::get_current();
     if (!version.empty()) _profile[K::GAME_VERSION] = version;
-    raise_version(_profile);
+    _raise_version(_profile);
     _assembling_for_write = false;
 }
 
@@ -553,7 +490,7 @@ bool ProfileStorageManager::_write(bool forced) {
     // The profile is written where it stands: a 2 MB profile is never deep-copied for a write.
     if (!_profile.is_object()) _profile = Json::object();
     Json& profile = _profile;
-    raise_version(profile);
+    _raise_version(profile);
     _loaded = true;
     std::string text;
     int64_t hash = -1;
@@ -716,22 +653,6 @@ void ProfileStorageManager::_report_save(ProfileSaveJob& job, bool store_going) 
     for (const auto& listener : job.listeners) listener(job.ok);
 }
 
-void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
-    ProfileCloudFile* cloud = _cloud();
-    if (!cloud || !cloud->cloud_save_enabled() || text.empty()) return;
-    if (_cloud_copy_newer) {
-        print_line("ProfileStorageManager: the Steam cloud copy is from a newer game; it is not overwritten");
-        return;
-    }
-    if (_profile.is_object() && _profile.empty()) {
-        print_line("ProfileStorageManager: 跳过上传空存档到 Steam 云，避免覆盖有效云存档。");
-        return;
-    }
-    cloud->cloud_file_write(text);
-}
-
-ProfileCloudFile* ProfileStorageManager::_cloud() const { return autoload<ProfileCloudFile>(Names::STEAM); }
-
 // ---------------------------------------------------------------------------------------------- whole profiles
 
 bool ProfileStorageManager::reload_from_disk(const BoolCallback& apply_inventories_fn, bool reload_providers) {
@@ -778,7 +699,7 @@ bool ProfileStorageManager::import_profile(const Json& profile) {
     _drop_deferred_write();
     Json prepared = ProfileMigrations::normalize_cloud_profile_dict(profile);
     prepared = ProfileMigrations::prepare_cloud_profile_for_import(prepared);
-    raise_version(prepared);
+    _raise_version(prepared);
     if (prepared.contains(K::SAVE_WRITE_COUNT)) prepared[K::SAVE_WRITE_COUNT] = saved_write_count(prepared);
     _profile = prepared;
     _loaded = true;
@@ -801,7 +722,7 @@ bool ProfileStorageManager::write_profile_direct(const Json& profile, bool force
         return false;
     }
     Json copy = profile.is_object() ? profile : Json::object();
-    raise_version(copy);
+    _raise_version(copy);
     _loaded = true;
     _profile = std::move(copy);
     mark_providers_stale();

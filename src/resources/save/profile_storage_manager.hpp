@@ -275,6 +275,8 @@ public:
     ProfileDiskWriter& disk_writer_for_tests() { return *_writer; }
 
 private:
+    // Raises the profile's "version" to SAVE_VERSION when it is lower or missing.
+    static void _raise_version(Json& profile);
     void _register_default_providers();
     void _load();
     bool _load_from_cloud_if_newer();

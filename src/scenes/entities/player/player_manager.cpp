@@ -251,10 +251,11 @@ bool PlayerManager::change_scene_to_file(const std::string& scene_path) {
         ProfileStorageManager* store = _store();
         const bool fallback_to_menu =
             scene_path == MAIN_MENU_SCENE && store != nullptr && store->is_corruption_fallback();
-        if (store != nullptr && store->is_saving_stopped()) {
-            // Nothing is written for the rest of the run (the store has said why): staying keeps nothing
-            // more than going, so the player is not held in place by a save that can never happen.
-            print_line("PlayerManager: the store writes nothing more this run; the scene changes to " + scene_path +
+        if (store != nullptr && store->is_folder_lost()) {
+            // The folder is gone and nothing is written for the rest of the run (the store has said so):
+            // staying keeps nothing more than going, so the player is not held in place by a save that can
+            // never happen.
+            print_line("PlayerManager: the save folder is lost; the scene changes to " + scene_path +
                        " without a save");
         } else if (!fallback_to_menu) {
             push_warning("PlayerManager: complete save failed before scene change to " + scene_path);
@@ -280,7 +281,7 @@ void PlayerManager::reload_current_scene_with_complete_save() {
     SceneTree* tree = get_tree();
     if (tree == nullptr) return;
     ProfileStorageManager* store = _store();
-    if (!save_complete_profile_before_scene_change() && (store == nullptr || !store->is_saving_stopped())) {
+    if (!save_complete_profile_before_scene_change() && (store == nullptr || !store->is_folder_lost())) {
         push_warning("PlayerManager: complete save failed before scene reload");
         _notify_save_warning(MSG_SCENE_RELOAD_CANCELLED);
         return;

@@ -179,6 +179,22 @@ protected:
         walk(under);
         return found;
     }
+    // The game's start into the main menu on the folder, and the restore question it shows; null (with
+    // the test failed) when there is none.
+    PanelConfirmDialog* boot_to_restore_question() {
+        if (const std::string answer = boot(); !answer.empty()) {
+            ADD_FAILURE() << "the start stopped: " << answer;
+            return nullptr;
+        }
+        tree->step(10);
+        auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
+        PanelConfirmDialog* offer = menu != nullptr ? menu->get_backup_dialog() : nullptr;
+        if (offer == nullptr || !offer->is_visible()) {
+            ADD_FAILURE() << "no restore was offered";
+            return nullptr;
+        }
+        return offer;
+    }
     // The texts of the toasts waiting or on screen.
     std::vector<std::string> toasts() const {
         std::vector<std::string> out;
@@ -243,13 +259,9 @@ TEST_F(SaveStartFaults, AMissingSaveBesideABackupOffersTheBackupAndNeverReplaces
 TEST_F(SaveStartFaults, TheRestoreQuestionIsTheTopScreenAndOnlyAClickAnswersIt) {
     write_profile(K::BACKUP_SAVE_PATH, long_profile());
     const std::string backup_before = read_real(real(K::BACKUP_SAVE_PATH));
-    ASSERT_EQ(boot(), "");
-    tree->step(10);
-    auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
-    ASSERT_NE(menu, nullptr);
-    PanelConfirmDialog* offer = menu->get_backup_dialog();
-    ASSERT_NE(offer, nullptr) << "no restore was offered";
-    GameplayGuidePanel* guide = menu->get_guide_panel();
+    PanelConfirmDialog* offer = boot_to_restore_question();
+    ASSERT_NE(offer, nullptr);
+    GameplayGuidePanel* guide = dynamic_cast<MainMenu*>(tree->get_current_scene())->get_guide_panel();
     ASSERT_NE(guide, nullptr);
     ASSERT_TRUE(guide->is_visible()) << "the guide did not greet the first start";
     ScreenStack* stack = ScreenStack::of(tree.get());
@@ -296,13 +308,8 @@ TEST_F(SaveStartFaults, DecliningTheRestoreKeepsTheBackupAsideForGood) {
         const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
         if (!missing)
             std::ofstream(real(K::SAVE_PATH), std::ios::binary) << "{\"coins\": 12, \"inventory_slots\": [nul";
-        ASSERT_EQ(boot(), "");
-        tree->step(10);
-        auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
-        ASSERT_NE(menu, nullptr);
-        PanelConfirmDialog* offer = menu->get_backup_dialog();
-        ASSERT_NE(offer, nullptr) << "no restore was offered";
-        ASSERT_TRUE(offer->is_visible());
+        PanelConfirmDialog* offer = boot_to_restore_question();
+        ASSERT_NE(offer, nullptr);
         EXPECT_EQ(offer->message_label->get_text(),
                   LocaleManager::tr(missing ? MainMenu::BACKUP_MESSAGE_MISSING : MainMenu::BACKUP_MESSAGE));
         click(shown_button(offer, LocaleManager::tr("取消")));
