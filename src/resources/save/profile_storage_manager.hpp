@@ -65,11 +65,12 @@ public:
     // The start stops on a file the system would not hand over. Filled with the file's path, the system's
     // error in plain words (one of the ERROR_WORDS) and what to do about it: one for the save, one for its
     // backup (read because the save is missing or damaged), one for the phone's device key.
-    static constexpr const char* MSG_SAVE_UNREADABLE = "无法读取存档文件 %s：%s。游戏没有启动，存档文件保持原样。%s";
+    static constexpr const char* MSG_SAVE_UNREADABLE =
+        "无法读取存档文件：%s\n原因：%s。\n游戏没有启动，存档文件保持原样。\n%s";
     static constexpr const char* MSG_BACKUP_UNREADABLE =
-        "存档文件缺失或已损坏，而备份存档文件 %s 无法读取：%s。游戏没有启动，存档和备份都保持原样。%s";
+        "存档文件缺失或已损坏，而备份存档文件无法读取：%s\n原因：%s。\n游戏没有启动，存档和备份都保持原样。\n%s";
     static constexpr const char* MSG_KEY_UNREADABLE =
-        "无法读取存档密钥文件 %s：%s。没有它就打不开存档，游戏没有启动，存档和密钥都保持原样。%s";
+        "无法读取存档密钥文件：%s\n原因：%s。\n没有它就打不开存档。游戏没有启动，存档和密钥都保持原样。\n%s";
     // The system's errors in plain words, with what the player can do about each; `codes` ends with 0.
     // An error not listed is given in the system's own words (MSG_ERROR_OTHER) with the last advice.
     struct ErrorWords {

@@ -110,9 +110,11 @@ public:
     static constexpr const char* MSG_TEST_CONTAINER_FAILED = "测试容器加载失败";
     static constexpr const char* MSG_TEST_CONTAINER_OPENED = "测试容器已打开";
     static constexpr const char* BACKUP_TITLE = "存档恢复";
-    static constexpr const char* BACKUP_MESSAGE = "存档文件已损坏！\n检测到备份存档，是否读取备份？";
-    // The same question when the save is not there at all.
-    static constexpr const char* BACKUP_MESSAGE_MISSING = "找不到存档文件！\n检测到备份存档，是否读取备份？";
+    // The question says whether the save is damaged or not there at all, and that "取消" keeps the backup.
+    static constexpr const char* BACKUP_MESSAGE =
+        "存档文件已损坏！\n检测到备份存档，是否读取备份？\n选择“取消”将以空白存档开始，\n备份会另存保留，不会被删除。";
+    static constexpr const char* BACKUP_MESSAGE_MISSING =
+        "找不到存档文件！\n检测到备份存档，是否读取备份？\n选择“取消”将以空白存档开始，\n备份会另存保留，不会被删除。";
     static constexpr const char* BACKUP_CONFIRM = "恢复备份";
     static constexpr const char* MSG_BACKUP_RESTORED = "已从备份存档恢复游戏进度";
     static constexpr const char* MSG_BACKUP_RESTORE_FAILED = "备份存档恢复失败";
