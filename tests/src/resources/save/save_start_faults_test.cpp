@@ -345,6 +345,35 @@ TEST_F(SaveStartFaults, DecliningTheRestoreKeepsTheBackupAsideForGood) {
     }
 }
 
+// "取消" when the backup cannot be renamed aside (the system refuses the rename): no blank start begins, since
+// it would in time write over the backup; the player is told and the question stands again, nothing is
+// written, and "恢复备份" still brings the whole profile back.
+TEST_F(SaveStartFaults, ADeclineThatCannotKeepTheBackupAsideStartsNothing) {
+    write_profile(K::BACKUP_SAVE_PATH, long_profile());
+    const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
+    PanelConfirmDialog* offer = boot_to_restore_question();
+    ASSERT_NE(offer, nullptr);
+    g_step_fault = StepFault{K::DECLINED_BACKUP_PREFIX, "rename", EACCES, -1};
+    FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
+        const std::string_view p(path);
+        return std::strcmp(step, "rename") == 0 && p.substr(p.find_last_of('/') + 1).rfind(g_step_fault.name, 0) == 0
+                   ? g_step_fault.error
+                   : 0;
+    });
+    click(shown_button(offer, LocaleManager::tr("取消")));
+    FileSafety::set_step_hook_for_tests(nullptr);
+    EXPECT_TRUE(offer->is_visible()) << "the question did not stand again";
+    EXPECT_TRUE(store()->is_corruption_fallback());
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), LocaleManager::tr(MainMenu::MSG_BACKUP_NOT_KEPT)), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), LocaleManager::tr(MainMenu::MSG_BACKUP_DECLINED)), shown.end());
+    store()->wait_for_pending_writes();
+    EXPECT_FALSE(fs::exists(real(K::SAVE_PATH))) << "a blank profile was written";
+    EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_bytes);
+    click(shown_button(offer, LocaleManager::tr(MainMenu::BACKUP_CONFIRM)));
+    EXPECT_EQ(autoload<PlayerManager>()->coins, 98765);
+}
+
 // A readable save written fewer times than the backup never replaces it, however new its file is.
 TEST_F(SaveStartFaults, ABackupIsNeverReplacedByASaveWrittenFewerTimes) {
     write_profile(K::BACKUP_SAVE_PATH, long_profile());
@@ -672,6 +701,12 @@ TEST_F(SaveStartFaults, AWriteOnItsWayNeverLandsInAFolderThisCopyNoLongerHolds) 
         g_stall_temp_open = false; // the disk goes on
         store()->wait_for_pending_writes();
         FileSafety::set_step_hook_for_tests(nullptr);
+        // The player is told once that this run saves no more, and not that a save failed for the storage.
+        tree->step(2);
+        const std::vector<std::string> shown = toasts();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), LocaleManager::tr(ProfileStorageManager::MSG_FOLDER_LOST)), 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), LocaleManager::tr(ProfileStorageManager::MSG_WRITE_FAILED)),
+                  0);
         quit();
         if (made_again) {
             EXPECT_EQ(read_real(real(K::SAVE_PATH)), second_copys) << "the first copy's save landed over the second's";
