@@ -14,12 +14,13 @@ class FileSafety {
 public:
     // MISSING only when the system says no such file (ENOENT); FAILED for every other error (no right to
     // it, too many open files, an I/O error, a folder in its place), with the system's text in `error`;
-    // TOO_LARGE when `max_bytes` (0 or above) refuses it unread.
+    // TOO_LARGE when `max_bytes` (0 or above) refuses it unread. With FAILED, `error_code` (when given)
+    // gets the system's error number, so a caller can word it for the player.
     enum class ReadStatus { OK, MISSING, FAILED, TOO_LARGE };
-    static ReadStatus read_file(std::string_view path, Bytes& out, std::string* error = nullptr,
-                                int64_t max_bytes = -1);
+    static ReadStatus read_file(std::string_view path, Bytes& out, std::string* error = nullptr, int64_t max_bytes = -1,
+                                int* error_code = nullptr);
     static ReadStatus read_file(const FileAccess::DiskPath& file, Bytes& out, std::string* error = nullptr,
-                                int64_t max_bytes = -1);
+                                int64_t max_bytes = -1, int* error_code = nullptr);
 
     // An exclusive lock on a folder itself (made when missing), opened as a folder and held until the
     // process ends: deleting a file inside it cannot undo the lock. A folder deleted and made again is
@@ -30,8 +31,8 @@ public:
     // covers it.
     static bool folder_lock_intact(std::string_view folder);
 
-    // Tests only: called at every step of a file operation of FileAccess (open, read, write, flush, close,
-    // rename, remove, folder flush) with the step's name and the file-system path. Answering an errno
+    // Tests only: called at every step of a file operation of FileAccess (open, stat, read, write, flush,
+    // close, rename, remove, folder flush) with the step's name and the file-system path. Answering an errno
     // value makes that step fail with it, as the system would; 0 lets it run. A test may also end the
     // process inside the hook, to stop a save at that very step. Null (the default) turns it off.
     using StepHook = int (*)(const char* step, const char* real_path);

@@ -296,20 +296,24 @@ bool FileAccess::read_bytes(const DiskPath& file, Bytes& out, std::string* error
     return FileSafety::read_file(file, out, error, max_bytes) == FileSafety::ReadStatus::OK;
 }
 
-FileSafety::ReadStatus FileSafety::read_file(std::string_view path, Bytes& out, std::string* error, int64_t max_bytes) {
-    return read_file(FileAccess::resolve(path), out, error, max_bytes);
+FileSafety::ReadStatus FileSafety::read_file(std::string_view path, Bytes& out, std::string* error, int64_t max_bytes,
+                                             int* error_code) {
+    return read_file(FileAccess::resolve(path), out, error, max_bytes, error_code);
 }
 
 FileSafety::ReadStatus FileSafety::read_file(const FileAccess::DiskPath& file, Bytes& out, std::string* error,
-                                             int64_t max_bytes) {
+                                             int64_t max_bytes, int* error_code) {
     out.clear();
+    if (error_code) *error_code = 0;
     if (file.real.empty()) {
         set_error(error, file.error);
+        if (error_code) *error_code = EINVAL;
         return ReadStatus::FAILED;
     }
     const std::string& path = file.path;
     auto failed = [&](const char* what, int code) {
         set_error(error, "FileAccess: cannot " + std::string(what) + " " + path + " (" + std::strerror(code) + ")");
+        if (error_code) *error_code = code;
         out.clear();
         return ReadStatus::FAILED;
     };
@@ -330,7 +334,13 @@ FileSafety::ReadStatus FileSafety::read_file(const FileAccess::DiskPath& file, B
         return failed("open", code);
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    int stat_rc = -1;
+    if (const int injected = test_step("stat", file.real); injected != 0) {
+        errno = injected;
+    } else {
+        stat_rc = ::fstat(fd, &info);
+    }
+    if (stat_rc != 0) {
         const int code = errno;
         ::close(fd);
         return failed("read", code);

@@ -1,7 +1,6 @@
 #include "src/resources/save/profile_disk_writer.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <utility>
 
@@ -105,11 +104,12 @@ void ProfileBackupJob::run() {
             return;
         }
     } else {
-        std::string error;
-        const auto outcome = ProfileSaveCodec::read_profile_file(save, own, nullptr, &saved, &bytes, &error);
+        ProfileSaveCodec::ReadFailure refused;
+        const auto outcome = ProfileSaveCodec::read_profile_file(save, own, nullptr, &saved, &bytes, &refused);
         if (outcome == ProfileSaveCodec::ReadOutcome::MISSING) return;
         if (outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
-            ProfileSaveCodec::warn(own, "ProfileStorageManager: cannot read the save file for the backup: " + error);
+            ProfileSaveCodec::warn(own,
+                                   "ProfileStorageManager: cannot read the save file for the backup: " + refused.error);
             return;
         }
         // The backup may be the only readable copy of the player's progress: a save that does not decode
@@ -132,12 +132,10 @@ void ProfileBackupJob::run() {
         const std::string suffix = ".json";
         if (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
             stem.resize(stem.size() - suffix.size());
-        const FileAccess::DiskPath aside =
-            FileAccess::sibling(backup, stem + ".damaged-" +
-                                            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                               std::chrono::system_clock::now().time_since_epoch())
-                                                               .count()) +
-                                            suffix);
+        int64_t stamp = ProfileSaveCodec::wall_clock_msec();
+        FileAccess::DiskPath aside = FileAccess::sibling(backup, stem + ".damaged-" + std::to_string(stamp) + suffix);
+        while (FileAccess::exists(aside))
+            aside = FileAccess::sibling(backup, stem + ".damaged-" + std::to_string(++stamp) + suffix);
         std::string error;
         const bool kept = FileAccess::rename(backup, aside, &error);
         ProfileSaveCodec::warn(own, !kept ? "ProfileStorageManager: the unreadable backup " + backup.path +

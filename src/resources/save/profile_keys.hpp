@@ -24,8 +24,13 @@ struct ProfileKeys {
     // and ".key" when the device still has that key.
     static constexpr const char* OTHER_KEY_SAVE_PREFIX = "player_inventory_save.other-key-";
     static constexpr const char* OTHER_KEY_SUFFIX = ".key";
-    // The backup of the store account a save was switched away from; no restore offer reads it.
+    // The save and the backup of the store account the device was switched away from; no restore offer
+    // reads them and nothing removes them.
+    static constexpr const char* OTHER_ACCOUNT_SAVE_PREFIX = "player_inventory_save.other-account-";
     static constexpr const char* OTHER_ACCOUNT_BACKUP_PREFIX = "player_inventory_save_backup.other-account-";
+    // The backup the player declined to restore (the blank profile started in its place); nothing
+    // refreshes, offers or removes it.
+    static constexpr const char* DECLINED_BACKUP_PREFIX = "player_inventory_save_backup.declined-";
     // Held by the running game for its whole life, so a second copy never shares the user folder.
     static constexpr const char* USER_FOLDER_LOCK_PATH = "user://.game_running.lock";
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +12,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
+#include "engine/core/time.hpp"
 #include "engine/render/art_disk_cache.hpp"
 
 namespace {
@@ -110,35 +111,48 @@ bool ProfileSaveCodec::check_writable(std::string_view json_text, bool encrypt, 
     return true;
 }
 
-ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) { return get_device_key(context(), key); }
+ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key, ReadFailure* failure) {
+    return get_device_key(context(), key, failure);
+}
 
-ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& ctx, Bytes& key) {
+int64_t ProfileSaveCodec::wall_clock_msec() { return int64_t(std::floor(Time::get_unix_time() * 1000.0)); }
+
+ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& ctx, Bytes& key, ReadFailure* failure) {
     key.clear();
+    if (failure) *failure = ReadFailure{};
     const std::lock_guard<std::mutex> hold(g_device_key_mutex);
     const FileAccess::DiskPath& file = ctx.key_file;
     std::string error;
+    int code = 0;
     Bytes bytes;
-    const FileSafety::ReadStatus read = FileSafety::read_file(file, bytes, &error, int64_t(KEY_SIZE) * 64);
+    const FileSafety::ReadStatus read = FileSafety::read_file(file, bytes, &error, int64_t(KEY_SIZE) * 64, &code);
     if (read == FileSafety::ReadStatus::OK && bytes.size() == KEY_SIZE) {
         key = std::move(bytes);
         return KeyStatus::OK;
     }
+    if (read == FileSafety::ReadStatus::FAILED) {
+        // The system refused the read (no right to it, too many open files, an I/O error): that says
+        // nothing of the key's bytes, which may be the only way into the player's saves. Replacing it
+        // would make every save on the device unreadable, so nothing is moved or made; the caller stops.
+        warn(ctx, "ProfileSaveCodec: the device key file " + file.path + " could not be read (" + error +
+                      "); it is left as it is and no new key is made");
+        if (failure) *failure = ReadFailure{file.path, error, code};
+        return KeyStatus::READ_FAILED;
+    }
     const bool replacing = read != FileSafety::ReadStatus::MISSING;
     if (replacing) {
-        // A key file that cannot be read or is not a key is replaced by a new key: saves encrypted under
-        // the old one can no longer be read (the store keeps them aside), but the game saves
-        // again. The old file is renamed beside it, never deleted.
-        // A name already taken (two replacements within a millisecond) moves on, so no old key is renamed over.
-        int64_t stamp =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
+        // A key file that was read and is not a key (the wrong length) is replaced by a new key: saves
+        // encrypted under the old one can no longer be read (the store keeps them aside), but the game
+        // saves again. The old file is renamed beside it, never deleted; a name already taken (two
+        // replacements within a millisecond) moves on, so no old key is renamed over.
+        int64_t stamp = wall_clock_msec();
         FileAccess::DiskPath aside = FileAccess::with_suffix(file, REPLACED_KEY_INFIX + std::to_string(stamp));
         while (FileAccess::exists(aside))
             aside = FileAccess::with_suffix(file, REPLACED_KEY_INFIX + std::to_string(++stamp));
         std::string kept_error;
         const bool kept = FileAccess::rename(file, aside, &kept_error);
-        warn(ctx, std::string("ProfileSaveCodec: the device key file is unreadable or not ") +
-                      std::to_string(KEY_SIZE) + " bytes long (" +
+        warn(ctx, std::string("ProfileSaveCodec: the device key file is not ") + std::to_string(KEY_SIZE) +
+                      " bytes long (" +
                       (read == FileSafety::ReadStatus::OK ? std::to_string(bytes.size()) + " bytes" : error) +
                       "); a new key replaces it, and saves encrypted under the old one cannot be read" +
                       (!kept ? " (the old file could not be kept: " + kept_error + ")"
@@ -170,7 +184,12 @@ Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, const DiskC
         return Bytes{};
     };
     Bytes key;
-    const KeyStatus status = get_device_key(ctx, key);
+    ReadFailure key_failure;
+    const KeyStatus status = get_device_key(ctx, key, &key_failure);
+    if (status == KeyStatus::READ_FAILED) {
+        if (why) *why = "the device key could not be read: " + key_failure.error;
+        return Bytes{};
+    }
     if (status == KeyStatus::CANNOT_STORE) return refuse("no device key could be stored");
     Bytes iv = Crypto::random_bytes(IV_SIZE);
     if (iv.size() != IV_SIZE) {
@@ -195,7 +214,8 @@ Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, const DiskC
 }
 
 namespace {
-std::string decode(const Bytes& data, Json* parsed, bool check_json, const ProfileSaveCodec::DiskContext& ctx);
+std::string decode(const Bytes& data, Json* parsed, bool check_json, const ProfileSaveCodec::DiskContext& ctx,
+                   ProfileSaveCodec::ReadFailure* key_failure = nullptr);
 }
 
 std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) {
@@ -264,8 +284,30 @@ bool ProfileSaveCodec::decodes_with_key(const Bytes& data, const Bytes& key) {
     return !text.empty() && parses_to_object(text, nullptr, reason);
 }
 
+bool ProfileSaveCodec::starts_under_device_key(const Bytes& data) {
+    if (!is_encrypted_layout(data)) return false;
+    Bytes key;
+    if (get_device_key(key) != KeyStatus::OK) return false;
+    // CBC: the first block of text is the first cipher block decrypted, laid over the IV.
+    const Bytes iv(data.begin() + MAGIC_SIZE, data.begin() + MAGIC_SIZE + IV_SIZE);
+    const Bytes first(data.begin() + MAGIC_SIZE + IV_SIZE, data.begin() + MAGIC_SIZE + IV_SIZE + BLOCK_SIZE);
+    Bytes plain;
+    if (!Crypto::aes256_cbc_decrypt(key, iv, first, /*pkcs7=*/false, plain) || plain.size() != BLOCK_SIZE) return false;
+    std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
+    auto skip_space = [&text] {
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    };
+    skip_space();
+    if (text.empty() || text.front() != '{') return false;
+    text.remove_prefix(1);
+    skip_space();
+    return !text.empty() && (text.front() == '"' || text.front() == '}');
+}
+
 namespace {
-std::string decode(const Bytes& data, Json* parsed, bool check_json, const ProfileSaveCodec::DiskContext& ctx) {
+// `key_failure` (when given) hears of a device key the system would not hand over; its code stays 0 otherwise.
+std::string decode(const Bytes& data, Json* parsed, bool check_json, const ProfileSaveCodec::DiskContext& ctx,
+                   ProfileSaveCodec::ReadFailure* key_failure) {
     using C = ProfileSaveCodec;
     constexpr size_t MAGIC_SIZE = C::MAGIC_SIZE, IV_SIZE = C::IV_SIZE;
     const char* const MAGIC = C::MAGIC;
@@ -289,7 +331,12 @@ std::string decode(const Bytes& data, Json* parsed, bool check_json, const Profi
         return fail_encrypted(ctx, "the cipher text is not a whole number of blocks");
     }
     Bytes key;
-    const KeyStatus status = C::get_device_key(ctx, key);
+    C::ReadFailure refused;
+    const KeyStatus status = C::get_device_key(ctx, key, &refused);
+    if (status == KeyStatus::READ_FAILED) {
+        if (key_failure) *key_failure = refused;
+        return fail_encrypted(ctx, "the device key could not be read");
+    }
     if (status == KeyStatus::CANNOT_STORE) return fail_encrypted(ctx, "no usable device key");
     std::string why;
     std::string text = decrypt_text(data, key, why);
@@ -331,31 +378,38 @@ std::string ProfileSaveCodec::read_file_text(const FileAccess::DiskPath& file, c
 }
 
 ProfileSaveCodec::ReadOutcome ProfileSaveCodec::read_profile_file(std::string_view path, std::string* text,
-                                                                  Json* parsed, std::string* read_error) {
-    return read_profile_file(FileAccess::resolve(path), context(), text, parsed, nullptr, read_error);
+                                                                  Json* parsed, ReadFailure* failure) {
+    return read_profile_file(FileAccess::resolve(path), context(), text, parsed, nullptr, failure);
 }
 
 ProfileSaveCodec::ReadOutcome ProfileSaveCodec::read_profile_file(const FileAccess::DiskPath& file,
                                                                   const DiskContext& ctx, std::string* text,
-                                                                  Json* parsed, Bytes* raw, std::string* read_error) {
+                                                                  Json* parsed, Bytes* raw, ReadFailure* failure) {
     if (raw) raw->clear();
     if (text) text->clear();
-    if (read_error) read_error->clear();
+    if (failure) *failure = ReadFailure{};
     Bytes bytes;
     std::string error;
-    switch (FileSafety::read_file(file, bytes, &error, MAX_FILE_BYTES)) {
+    int code = 0;
+    switch (FileSafety::read_file(file, bytes, &error, MAX_FILE_BYTES, &code)) {
     case FileSafety::ReadStatus::MISSING: return ReadOutcome::MISSING;
     case FileSafety::ReadStatus::FAILED:
         warn(ctx, "ProfileSaveCodec: cannot read " + file.path + ": " + error);
-        if (read_error) *read_error = error;
+        if (failure) *failure = ReadFailure{file.path, error, code};
         return ReadOutcome::READ_FAILED;
     case FileSafety::ReadStatus::TOO_LARGE:
         warn(ctx, "ProfileSaveCodec: " + file.path + " is larger than any profile (" + error + "); it is not read");
         return ReadOutcome::NOT_A_PROFILE;
     case FileSafety::ReadStatus::OK: break;
     }
-    std::string decoded = decode_payload(bytes, ctx, parsed);
+    ReadFailure key_failure;
+    std::string decoded = decode(bytes, parsed, true, ctx, &key_failure);
     if (raw) *raw = std::move(bytes);
+    if (key_failure.code != 0 || !key_failure.file.empty()) {
+        // The file was read, but the key that opens it was not: nothing is known of what it holds.
+        if (failure) *failure = std::move(key_failure);
+        return ReadOutcome::READ_FAILED;
+    }
     if (decoded.empty()) return ReadOutcome::NOT_A_PROFILE;
     if (text) *text = std::move(decoded);
     return ReadOutcome::PROFILE;

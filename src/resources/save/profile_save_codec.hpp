@@ -27,6 +27,9 @@ public:
     static constexpr const char* DEVICE_KEY_PATH = "user://.profile_save_device_key";
     // A key file that was replaced is renamed to its name + this + the milliseconds since the epoch, never deleted.
     static constexpr const char* REPLACED_KEY_INFIX = ".replaced-";
+    // Milliseconds since the epoch on the game's wall clock (Time::get_unix_time, which tests can hold
+    // still): the stamp in the names of the files kept aside.
+    static int64_t wall_clock_msec();
     // A save file larger than this is not a profile; it is refused before it is read into memory.
     static constexpr int64_t MAX_FILE_BYTES = int64_t(64) << 20;
 
@@ -57,15 +60,22 @@ public:
     static std::string read_file_text(std::string_view path, Json* parsed = nullptr);
     static std::string read_file_text(const FileAccess::DiskPath& file, const DiskContext& ctx, Json* parsed = nullptr,
                                       Bytes* raw = nullptr);
+    // A read the system refused: the file it would not hand over (the save itself, or the device key that
+    // opens an encrypted save), the file layer's words for it and the system's error number.
+    struct ReadFailure {
+        std::string file; // as the game names it: "user://.profile_save_device_key"
+        std::string error;
+        int code = 0;
+    };
     // A read that tells a save that is not there, one that the system would not let the game read (no
-    // right to it, too many open files, an I/O error: `read_error` says which) and one that was read but
-    // is not a profile (broken, undecodable, too large) apart. `text` gets the decoded text of a profile.
+    // right to it, too many open files, an I/O error, on the file or on the device key an encrypted file
+    // needs: `failure` says which) and one that was read but is not a profile (broken, undecodable, too
+    // large) apart. `text` gets the decoded text of a profile.
     enum class ReadOutcome { PROFILE, MISSING, READ_FAILED, NOT_A_PROFILE };
     static ReadOutcome read_profile_file(const FileAccess::DiskPath& file, const DiskContext& ctx, std::string* text,
-                                         Json* parsed = nullptr, Bytes* raw = nullptr,
-                                         std::string* read_error = nullptr);
+                                         Json* parsed = nullptr, Bytes* raw = nullptr, ReadFailure* failure = nullptr);
     static ReadOutcome read_profile_file(std::string_view path, std::string* text, Json* parsed = nullptr,
-                                         std::string* read_error = nullptr);
+                                         ReadFailure* failure = nullptr);
     // The decoded text of a file without the JSON object test, for comparing a file just written with the
     // text it was written from. "" when the file is missing or does not decode.
     static std::string read_file_decoded(std::string_view path);
@@ -93,6 +103,10 @@ public:
     static bool is_encrypted_layout(const Bytes& data);
     // True when `key` decrypts the encrypted bytes to a JSON object (the key a save was written under).
     static bool decodes_with_key(const Bytes& data, const Bytes& key);
+    // True when the device key reads the start of the encrypted bytes as a profile's text ("{" and a key
+    // or "}"): the file was written under this key and is damaged further on, not written under another
+    // key. False for any other bytes, and when the device key cannot be had as it stands.
+    static bool starts_under_device_key(const Bytes& data);
     // True when a file error of FileAccess says the file could not be opened at all (nothing was written).
     static bool is_open_failure(const std::string& file_error);
     // True when a file error of FileAccess says the disk (or the user's quota on it) is full.
@@ -101,12 +115,14 @@ public:
     static Bytes encode_encrypted(std::string_view plaintext, std::string* why = nullptr);
     static Bytes encode_encrypted(std::string_view plaintext, const DiskContext& ctx, std::string* why);
 
-    enum class KeyStatus { OK, CREATED, REPLACED, CANNOT_STORE };
-    // The device key. A missing key file is created with a new random key (CREATED); one that cannot be
-    // read or is not exactly 32 bytes long is renamed aside and replaced by a new key (REPLACED): saves
-    // encrypted under the old key then read as damaged, and the store keeps them aside. CANNOT_STORE when
-    // no new key could be stored. One thread at a time reads or makes the key, so two threads never make
-    // two different keys.
-    static KeyStatus get_device_key(Bytes& key);
-    static KeyStatus get_device_key(const DiskContext& ctx, Bytes& key);
+    enum class KeyStatus { OK, CREATED, REPLACED, CANNOT_STORE, READ_FAILED };
+    // The device key. A missing key file is created with a new random key (CREATED); one that was read and
+    // is not exactly 32 bytes long (or is too long to read) is renamed aside and replaced by a new key
+    // (REPLACED): saves encrypted under the old key then read as damaged, and the store keeps them aside.
+    // A key file the system would not hand over (no right to it, too many open files, an I/O error) says
+    // nothing of its bytes: READ_FAILED, with `failure` filled, and nothing is moved or made. CANNOT_STORE
+    // when no new key could be stored. One thread at a time reads or makes the key, so two threads never
+    // make two different keys.
+    static KeyStatus get_device_key(Bytes& key, ReadFailure* failure = nullptr);
+    static KeyStatus get_device_key(const DiskContext& ctx, Bytes& key, ReadFailure* failure = nullptr);
 };

@@ -1,7 +1,7 @@
 // ProfileStorageManager: the backup beside the save, the restore from it, and the damaged saves kept aside.
 // The main menu refreshes the backup and answers the restore offer; the load decides when it is made.
+// The saves of another store account, and the backup of a declined restore, are kept aside here too.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -30,33 +30,23 @@ bool ProfileStorageManager::is_save_valid() const {
     return FileAccess::exists(K::SAVE_PATH) && !ProfileSaveCodec::read_file_text(K::SAVE_PATH).empty();
 }
 
-ProfileSaveCodec::ReadOutcome ProfileStorageManager::_read_backup(std::string* error) const {
+ProfileSaveCodec::ReadOutcome ProfileStorageManager::_read_backup(ProfileSaveCodec::ReadFailure* failure) const {
     _await_disk();
     return ProfileSaveCodec::read_profile_file(FileAccess::resolve(K::BACKUP_SAVE_PATH), ProfileSaveCodec::context(),
-                                               nullptr, nullptr, nullptr, error);
-}
-
-void ProfileStorageManager::_stop_on_read_failure(const char* path, const std::string& error) {
-    _read_failure = error;
-    _read_failure_path = path;
-    _pending_backup_restore_available = false;
-    _corruption_fallback = false;
-    _profile = Json::object();
+                                               nullptr, nullptr, nullptr, failure);
 }
 
 std::string ProfileStorageManager::_aside_name(const char* prefix) {
     // "player_inventory_save.damaged-20261231T061509.123Z.json": the UTC time of the move, to the
     // millisecond, so that the names sort by age. A name already taken moves on by a millisecond.
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    int64_t millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
+    int64_t millis = ProfileSaveCodec::wall_clock_msec();
     std::string target;
-    for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
+    for (int attempt = 0; attempt < 100000; ++attempt, ++millis) {
+        const std::time_t seconds = std::time_t(millis / 1000);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
         char fraction[8];
         std::snprintf(fraction, sizeof fraction, ".%03dZ", int(millis % 1000));
         target = std::string("user://") + prefix + stamp + fraction + K::DAMAGED_SAVE_SUFFIX;
@@ -91,9 +81,13 @@ bool ProfileStorageManager::_find_replaced_key(const Bytes& save, Bytes& key) {
     const std::string replaced = device_key + ProfileSaveCodec::REPLACED_KEY_INFIX;
     for (const std::string& name : FileAccess::list_dir("user://")) {
         if (name.rfind(replaced, 0) != 0) continue;
+        // A key file replaced for its length may still open the save with its first 32 bytes (a byte
+        // added at its end): those are the key that is kept beside the save.
         Bytes candidate;
-        if (!FileAccess::read_bytes("user://" + name, candidate, nullptr, int64_t(ProfileSaveCodec::KEY_SIZE)))
+        if (!FileAccess::read_bytes("user://" + name, candidate, nullptr, int64_t(ProfileSaveCodec::KEY_SIZE) * 64) ||
+            candidate.size() < ProfileSaveCodec::KEY_SIZE)
             continue;
+        candidate.resize(ProfileSaveCodec::KEY_SIZE);
         if (ProfileSaveCodec::decodes_with_key(save, candidate)) {
             key = std::move(candidate);
             return true;
@@ -104,9 +98,11 @@ bool ProfileStorageManager::_find_replaced_key(const Bytes& save, Bytes& key) {
 
 std::string ProfileStorageManager::_set_aside(const Bytes& bytes,
                                               const std::function<bool(const std::string&, std::string*)>& put) {
-    // A save in the encrypted layout that the device's key cannot read was written under another key: it
-    // is kept for good, with that key beside it when the device still has it. Any other is a damaged save.
-    const bool other_key = ProfileSaveCodec::is_encrypted_layout(bytes);
+    // A save in the encrypted layout whose start the device's key cannot read was written under another
+    // key: it is kept for good, with that key beside it when the device still has it. Any other (one the
+    // device's key opens and finds damaged further on, or one that is not encrypted) is a damaged save.
+    const bool other_key =
+        ProfileSaveCodec::is_encrypted_layout(bytes) && !ProfileSaveCodec::starts_under_device_key(bytes);
     const std::string target = _aside_name(other_key ? K::OTHER_KEY_SAVE_PREFIX : K::DAMAGED_SAVE_PREFIX);
     std::string error;
     if (!put(target, &error)) {
@@ -273,20 +269,61 @@ bool ProfileStorageManager::restore_from_backup() {
     return true;
 }
 
-bool ProfileStorageManager::set_backup_aside_for_another_account() {
-    wait_for_pending_writes(); // a backup copy on its way lands first, and is set aside with the rest
-    if (!FileAccess::exists(K::BACKUP_SAVE_PATH)) return true;
-    const std::string target = _aside_name(K::OTHER_ACCOUNT_BACKUP_PREFIX);
-    std::string error;
-    if (!FileAccess::rename(K::BACKUP_SAVE_PATH, target, &error)) {
-        push_warning(std::string("ProfileStorageManager: the backup ") + K::BACKUP_SAVE_PATH +
-                     " of the store account switched away from could not be set aside (" + error + ")");
-        return false;
+bool ProfileStorageManager::set_aside_for_another_account(AccountSetAside& moved) {
+    moved = AccountSetAside{};
+    wait_for_pending_writes(); // a write or a backup copy on its way lands first, and is set aside with the rest
+    if (_refuse_write()) return false;
+    // The backup first: when the save's rename then fails, only the backup has to come back.
+    const struct {
+        const char* file;
+        const char* prefix;
+        std::string* moved_to;
+    } files[] = {{K::BACKUP_SAVE_PATH, K::OTHER_ACCOUNT_BACKUP_PREFIX, &moved.backup},
+                 {K::SAVE_PATH, K::OTHER_ACCOUNT_SAVE_PREFIX, &moved.save}};
+    for (const auto& f : files) {
+        if (!FileAccess::exists(f.file)) continue;
+        const std::string target = _aside_name(f.prefix);
+        std::string error;
+        if (!FileAccess::rename(f.file, target, &error)) {
+            push_warning(std::string("ProfileStorageManager: ") + f.file +
+                         " of the store account switched away from could not be set aside (" + error +
+                         "); the switch is cancelled and every file is put back as it was");
+            put_back_for_another_account(moved);
+            moved = AccountSetAside{};
+            return false;
+        }
+        *f.moved_to = target;
     }
-    push_warning(std::string("ProfileStorageManager: the backup of the store account switched away from was set "
-                             "aside as ") +
-                 target + "; no restore offers it, and nothing removes it");
+    for (const std::string* path : {&moved.save, &moved.backup}) {
+        if (path->empty()) continue;
+        push_warning("ProfileStorageManager: the " + std::string(path == &moved.save ? "save" : "backup") +
+                     " of the store account switched away from was set aside as " + *path +
+                     "; no restore offers it, and nothing removes it");
+    }
+    // There is no save now: nothing is on offer and nothing damaged holds the writes back.
+    _pending_backup_restore_available = false;
+    _corruption_fallback = false;
+    _offered_save_missing = false;
+    _fallback_skip_logged = false;
     return true;
+}
+
+void ProfileStorageManager::put_back_for_another_account(const AccountSetAside& moved) {
+    wait_for_pending_writes();
+    const std::pair<const std::string*, const char*> files[] = {{&moved.save, K::SAVE_PATH},
+                                                                {&moved.backup, K::BACKUP_SAVE_PATH}};
+    for (const auto& [aside, home] : files) {
+        if (aside->empty()) continue;
+        // Nothing of the player's stands at `home` now: the fresh save was never written there.
+        std::string error;
+        if (FileAccess::rename(*aside, home, &error)) {
+            push_warning(std::string("ProfileStorageManager: ") + *aside + " was put back as " + home);
+        } else {
+            push_warning(std::string("ProfileStorageManager: ") + *aside + " could not be put back as " + home + " (" +
+                         error + "); it stays where it is");
+        }
+    }
+    invalidate_loaded_state(); // the next use reads the files as they now are
 }
 
 bool ProfileStorageManager::consume_backup_restore_offer() {
@@ -295,11 +332,30 @@ bool ProfileStorageManager::consume_backup_restore_offer() {
     return offer;
 }
 
-void ProfileStorageManager::clear_corruption_fallback() {
-    // The player declined the restore: the next write replaces the damaged save, so its bytes go aside.
-    if (_corruption_fallback && _read_save(nullptr) == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
-        _move_damaged_save_aside();
+bool ProfileStorageManager::clear_corruption_fallback(std::string* kept_as) {
+    if (kept_as) kept_as->clear();
+    if (!_corruption_fallback) return true;
+    wait_for_pending_writes();
+    // The player declined the restore, and the blank profile is saved from now on. Left where it is, the
+    // backup would in time be replaced by that profile (the menu's refresh follows a save written more
+    // often): it is renamed aside first, under a name nothing refreshes, offers or prunes. Without that
+    // the blank start does not begin.
+    if (FileAccess::exists(K::BACKUP_SAVE_PATH)) {
+        const std::string target = _aside_name(K::DECLINED_BACKUP_PREFIX);
+        std::string error;
+        if (!FileAccess::rename(K::BACKUP_SAVE_PATH, target, &error)) {
+            push_warning(std::string("ProfileStorageManager: the declined backup ") + K::BACKUP_SAVE_PATH +
+                         " could not be set aside (" + error + "); nothing is written, so that it is kept");
+            return false;
+        }
+        push_warning(std::string("ProfileStorageManager: the restore was declined; the backup was kept aside as ") +
+                     target + ", which nothing replaces or removes");
+        if (kept_as) *kept_as = target;
     }
+    // The next write replaces the damaged save, so its bytes go aside too.
+    if (_read_save(nullptr) == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) _move_damaged_save_aside();
     _corruption_fallback = false;
+    _offered_save_missing = false;
     _fallback_skip_logged = false;
+    return true;
 }

@@ -1,12 +1,8 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 
 #include "engine/core/deferred.hpp"
-#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
@@ -19,8 +15,6 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
-#include "src/resources/services/locale_manager.hpp"
-#include "src/resources/services/text_format.hpp"
 
 namespace {
 
@@ -31,12 +25,6 @@ constexpr uint64_t msec(double seconds) { return uint64_t(seconds * 1000.0); }
 
 // The engine clock, never 0, so that 0 can keep meaning "none recorded".
 uint64_t now_msec() { return std::max<uint64_t>(1, Time::get_ticks_msec()); }
-
-void raise_version(Json& profile) {
-    if (JsonUtil::get_int(profile, K::VERSION, 0) < K::SAVE_VERSION || !profile.contains(K::VERSION)) {
-        profile[K::VERSION] = K::SAVE_VERSION;
-    }
-}
 
 struct DefaultProvider {
     const char* id;
@@ -98,38 +86,10 @@ int64_t ProfileStorageManager::saved_write_count(const Json& profile) {
     return std::clamp<int64_t>(JsonUtil::get_int(profile, K::SAVE_WRITE_COUNT, 0), 0, K::MAX_SAVE_WRITE_COUNT);
 }
 
-bool ProfileStorageManager::is_newer_than_this_game(const Json& profile, std::string* writer) {
-    if (!profile.is_object()) return false;
-    std::string saved_version;
-    auto it = profile.find(K::GAME_VERSION);
-    if (it != profile.end() && it->is_string()) saved_version = it->get<std::string>();
-    saved_version.erase(0, saved_version.find_first_not_of(" \t\r\n"));
-    saved_version.erase(saved_version.find_last_not_of(" \t\r\n") + 1);
-    const std::string running = GameVersion::get_current();
-    // A format version that is not a number (the text "2", say) is not one this game wrote or knows: it
-    // is refused like a newer one, never read as 0 and written back as this game's.
-    auto format_it = profile.find(K::VERSION);
-    const bool unknown_format = format_it != profile.end() && !JsonUtil::is_number(*format_it);
-    const int64_t format = unknown_format ? 0 : JsonUtil::get_int(profile, K::VERSION, 0);
-    const bool newer_format = unknown_format || format > K::SAVE_VERSION;
-    const bool newer_game =
-        !saved_version.empty() && !running.empty() && GameVersion::is_newer_than(saved_version, running);
-    if (!newer_format && !newer_game) return false;
-    if (writer) {
-        if (!saved_version.empty()) {
-            *writer = saved_version;
-        } else {
-            *writer = "save format " + (unknown_format ? format_it->dump() : std::to_string(format));
-        }
+void ProfileStorageManager::_raise_version(Json& profile) {
+    if (JsonUtil::get_int(profile, K::VERSION, 0) < K::SAVE_VERSION || !profile.contains(K::VERSION)) {
+        profile[K::VERSION] = K::SAVE_VERSION;
     }
-    return true;
-}
-
-std::string ProfileStorageManager::newer_save_message() {
-    ensure_loaded();
-    if (!_newer_save) return "";
-    const std::string running = GameVersion::get_current().empty() ? "?" : GameVersion::get_current();
-    return TextFormat::fill(LocaleManager::tr(MSG_SAVE_FROM_NEWER_GAME), {_newer_save_writer, running});
 }
 
 int64_t ProfileStorageManager::hash_text(const std::string& text) {
@@ -287,8 +247,8 @@ void ProfileStorageManager::_load() {
     _loaded = true;            // calls made while loading see the profile as loaded
     _newer_save = false;
     _newer_save_writer.clear();
-    _read_failure.clear();
-    _read_failure_path = nullptr;
+    _read_failure = ProfileSaveCodec::ReadFailure{};
+    _offered_save_missing = false;
     _read_failure_skip_logged = false;
     _newer_save_skip_logged = false;
     _cloud_copy_newer = false;
@@ -296,15 +256,16 @@ void ProfileStorageManager::_load() {
 
     Json parsed;
     std::string text;
-    std::string read_error;
+    ProfileSaveCodec::ReadFailure refused;
     const ProfileSaveCodec::ReadOutcome outcome =
-        ProfileSaveCodec::read_profile_file(K::SAVE_PATH, &text, &parsed, &read_error);
+        ProfileSaveCodec::read_profile_file(K::SAVE_PATH, &text, &parsed, &refused);
     if (outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
-        // The file is there but the system would not hand it over: that says nothing of its bytes, which
-        // may be the player's whole progress. It is neither moved nor written over; the start stops.
+        // The file (or the device key that opens it) is there but the system would not hand it over:
+        // that says nothing of its bytes, which may be the player's whole progress. Nothing is moved,
+        // made or written over; the start stops.
         push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH + " could not be read (" +
-                     read_error + "); the game does not start on it, and nothing is moved or written");
-        _stop_on_read_failure(K::SAVE_PATH, read_error);
+                     refused.error + "); the game does not start on it, and nothing is moved or written");
+        _stop_on_read_failure(refused);
         return;
     }
     if (outcome == ProfileSaveCodec::ReadOutcome::MISSING || outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
@@ -313,17 +274,17 @@ void ProfileStorageManager::_load() {
         _profile = Json::object();
         // A backup without its save is what a save lost (deleted, or a restore cut short) leaves: it is
         // handled as an unreadable save, so the backup is offered and a blank start never replaces it.
-        std::string backup_error;
-        const ProfileSaveCodec::ReadOutcome backup = _read_backup(&backup_error);
+        ProfileSaveCodec::ReadFailure backup_refused;
+        const ProfileSaveCodec::ReadOutcome backup = _read_backup(&backup_refused);
         if (backup == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
             // The backup may be the only copy of the player's progress, and a read the system refused says
             // nothing of its bytes: taking it for "no backup" would start a blank profile that in time
             // replaces it. As for the save, the start stops and nothing is moved or written.
             push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH +
                          (missing ? " is missing" : " cannot be read as a profile") + " and the backup " +
-                         K::BACKUP_SAVE_PATH + " could not be read (" + backup_error +
+                         K::BACKUP_SAVE_PATH + " could not be read (" + backup_refused.error +
                          "); the game does not start, and nothing is moved or written");
-            _stop_on_read_failure(K::BACKUP_SAVE_PATH, backup_error);
+            _stop_on_read_failure(backup_refused);
             return;
         }
         if (backup == ProfileSaveCodec::ReadOutcome::PROFILE) {
@@ -334,6 +295,7 @@ void ProfileStorageManager::_load() {
             }
             _pending_backup_restore_available = true;
             _corruption_fallback = true;
+            _offered_save_missing = missing;
             _fallback_skip_logged = false;
             backup_restore_available.emit();
             return;
@@ -364,76 +326,13 @@ void ProfileStorageManager::_load() {
     }
     _profile = std::move(parsed);
     ProfileMigrations::apply_on_load(_profile);
-    raise_version(_profile);
+    _raise_version(_profile);
     if (_profile.contains(K::SAVE_WRITE_COUNT)) _profile[K::SAVE_WRITE_COUNT] = saved_write_count(_profile);
     // What the file holds is the text read from it: a write that changes nothing is skipped, while a
     // profile that the migrations changed is written in its new shape at the next write.
     _remember_saved(text, _hash(text));
     _corruption_fallback = false;
     _run_after_load_hook();
-}
-
-bool ProfileStorageManager::_load_from_cloud_if_newer() {
-    ProfileCloudFile* cloud = _cloud();
-    if (!cloud || !cloud->cloud_save_enabled() || !cloud->cloud_file_exists()) return false;
-    const std::string text = cloud->cloud_file_read();
-    Json cloud_profile;
-    if (text.empty() || !JsonUtil::parse(text, cloud_profile) || !cloud_profile.is_object()) return false;
-    std::string writer;
-    if (is_newer_than_this_game(cloud_profile, &writer)) {
-        // Never loaded, and never replaced by an upload of this older game's profile.
-        push_warning("ProfileStorageManager: the Steam cloud copy was written by " + writer +
-                     ", newer than this game; it is not loaded and not overwritten");
-        _cloud_copy_newer = true;
-        return false;
-    }
-
-    // The cloud copy is only written at forced writes, so a local save can be ahead of it (the game stopped
-    // after debounced writes). The profile that has been written more often is the newer one.
-    bool local_damaged = false;
-    Json local;
-    const ProfileSaveCodec::ReadOutcome local_outcome =
-        ProfileSaveCodec::read_profile_file(K::SAVE_PATH, nullptr, &local);
-    // A local save the system would not hand over is not known to be older: the local load reports it.
-    if (local_outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) return false;
-    if (local_outcome != ProfileSaveCodec::ReadOutcome::MISSING) {
-        if (local_outcome == ProfileSaveCodec::ReadOutcome::PROFILE) {
-            // A newer local save is the local load's to refuse; the cloud copy never replaces it.
-            if (is_newer_than_this_game(local, nullptr)) return false;
-            const int64_t local_count = saved_write_count(local);
-            const int64_t cloud_count = saved_write_count(cloud_profile);
-            if (local_count > cloud_count) {
-                print_line("ProfileStorageManager: the local save is newer than the Steam cloud copy (" +
-                           std::to_string(local_count) + " writes against " + std::to_string(cloud_count) +
-                           "); the local save is kept.");
-                return false;
-            }
-        } else {
-            local_damaged = true;
-        }
-    }
-
-    // The copy comes from outside this device: it is prepared and bounded as a cloud import is.
-    Json prepared = ProfileMigrations::normalize_cloud_profile_dict(cloud_profile);
-    if (_cloud_sanitizer) {
-        std::string reason;
-        if (!_cloud_sanitizer(prepared, &reason)) {
-            push_warning("ProfileStorageManager: the Steam cloud copy is refused (" + reason +
-                         "); the local save is used");
-            return false;
-        }
-    }
-    prepared = ProfileMigrations::prepare_cloud_profile_for_import(prepared);
-    // The write below replaces the local save: a damaged one is kept aside first, as every other path does.
-    if (local_damaged) _move_damaged_save_aside();
-    _profile = std::move(prepared);
-    raise_version(_profile);
-    _corruption_fallback = false;
-    _pending_backup_restore_available = false;
-    print_line("ProfileStorageManager: 已从 Steam 云存档恢复游戏进度（本地无存档，以云端为准）。");
-    _write(true);
-    _run_after_load_hook();
-    return true;
 }
 
 void ProfileStorageManager::_run_after_load_hook() {
@@ -462,7 +361,7 @@ bool ProfileStorageManager::patch_keys(const Json& patch, bool force_sync) {
     if (patch.is_object()) {
         for (auto it = patch.begin(); it != patch.end(); ++it) _profile[it.key()] = it.value();
     }
-    raise_version(_profile);
+    _raise_version(_profile);
     _mark_dirty();
     if (force_sync) return _flush(true);
     _restart_debounce();
@@ -561,7 +460,7 @@ void ProfileStorageManager::_assemble() {
     if (_coins_getter) _profile[K::COINS] = _coins_getter();
     const std::string version = GameVersion::get_current();
     if (!version.empty()) _profile[K::GAME_VERSION] = version;
-    raise_version(_profile);
+    _raise_version(_profile);
     _assembling_for_write = false;
 }
 
@@ -574,54 +473,6 @@ void ProfileStorageManager::_remember_saved(const std::string& text, int64_t has
 
 bool ProfileStorageManager::_matches_last_saved(const std::string& text, int64_t hash) const {
     return _last_saved_content_hash != -1 && hash == _last_saved_content_hash && text == _last_saved_content_text;
-}
-
-void ProfileStorageManager::_report_newer_save_skip() {
-    if (_newer_save_skip_logged) return;
-    _newer_save_skip_logged = true;
-    push_warning("ProfileStorageManager: the save was written by a newer game; nothing is written over it");
-}
-
-bool ProfileStorageManager::_refuse_write() {
-    if (_newer_save) {
-        _report_newer_save_skip();
-        return true;
-    }
-    if (!_read_failure.empty()) {
-        if (!_read_failure_skip_logged) {
-            _read_failure_skip_logged = true;
-            push_warning(std::string("ProfileStorageManager: the file ") + _read_failure_path +
-                         " could not be read at start (" + _read_failure + "); nothing is written");
-        }
-        return true;
-    }
-    if (!_folder_lost && !FileSafety::folder_lock_intact("user://")) {
-        // The folder this copy locked was deleted (and maybe made again): another copy of the game may
-        // have started on the path meanwhile and be saving there. Writing would put this copy's progress
-        // over that one's, so this copy writes nothing more.
-        _folder_lost = true;
-        push_warning("ProfileStorageManager: the user folder " + FileAccess::get_user_root() +
-                     " was deleted or replaced while the game ran; nothing more is written, so that what another "
-                     "copy of the game wrote there is not written over");
-        _toast(MSG_FOLDER_LOST);
-    }
-    return _folder_lost;
-}
-
-std::string ProfileStorageManager::save_read_failure_message() {
-    ensure_loaded();
-    if (_read_failure.empty()) return "";
-    return TextFormat::fill(LocaleManager::tr(MSG_SAVE_UNREADABLE),
-                            {FileAccess::globalize(_read_failure_path), _read_failure});
-}
-
-void ProfileStorageManager::_report_fallback_skip(bool forced) {
-    if (!_fallback_skip_logged) {
-        _fallback_skip_logged = true;
-        push_warning("ProfileStorageManager: the save file could not be read and a backup exists; nothing is "
-                     "written until the backup restore offer is answered");
-    }
-    if (forced) _toast(MSG_FALLBACK_NOT_SAVED);
 }
 
 bool ProfileStorageManager::_write(bool forced) {
@@ -639,7 +490,7 @@ bool ProfileStorageManager::_write(bool forced) {
     // The profile is written where it stands: a 2 MB profile is never deep-copied for a write.
     if (!_profile.is_object()) _profile = Json::object();
     Json& profile = _profile;
-    raise_version(profile);
+    _raise_version(profile);
     _loaded = true;
     std::string text;
     int64_t hash = -1;
@@ -777,6 +628,11 @@ void ProfileStorageManager::_report_finished_writes(bool store_going) {
 void ProfileStorageManager::_report_save(ProfileSaveJob& job, bool store_going) {
     if (job.ok) {
         if (job.upload && !store_going) _upload_to_cloud(job.text);
+    } else if (!store_going && _check_folder_lost()) {
+        // The write failed because the folder went away under it: no later write will be tried, and the
+        // player has been told so once; a "save failed, check the storage" would promise otherwise.
+        push_warning(std::string("ProfileStorageManager: a write on its way to ") + K::SAVE_PATH +
+                     " failed as the user folder was lost (" + job.cause + ")");
     } else {
         if (!job.forced) {
             push_warning(std::string("ProfileStorageManager: Failed to write profile file deferred: ") + K::SAVE_PATH +
@@ -796,22 +652,6 @@ void ProfileStorageManager::_report_save(ProfileSaveJob& job, bool store_going) 
     if (store_going) return;
     for (const auto& listener : job.listeners) listener(job.ok);
 }
-
-void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
-    ProfileCloudFile* cloud = _cloud();
-    if (!cloud || !cloud->cloud_save_enabled() || text.empty()) return;
-    if (_cloud_copy_newer) {
-        print_line("ProfileStorageManager: the Steam cloud copy is from a newer game; it is not overwritten");
-        return;
-    }
-    if (_profile.is_object() && _profile.empty()) {
-        print_line("ProfileStorageManager: 跳过上传空存档到 Steam 云，避免覆盖有效云存档。");
-        return;
-    }
-    cloud->cloud_file_write(text);
-}
-
-ProfileCloudFile* ProfileStorageManager::_cloud() const { return autoload<ProfileCloudFile>(Names::STEAM); }
 
 // ---------------------------------------------------------------------------------------------- whole profiles
 
@@ -859,7 +699,7 @@ bool ProfileStorageManager::import_profile(const Json& profile) {
     _drop_deferred_write();
     Json prepared = ProfileMigrations::normalize_cloud_profile_dict(profile);
     prepared = ProfileMigrations::prepare_cloud_profile_for_import(prepared);
-    raise_version(prepared);
+    _raise_version(prepared);
     if (prepared.contains(K::SAVE_WRITE_COUNT)) prepared[K::SAVE_WRITE_COUNT] = saved_write_count(prepared);
     _profile = prepared;
     _loaded = true;
@@ -882,7 +722,7 @@ bool ProfileStorageManager::write_profile_direct(const Json& profile, bool force
         return false;
     }
     Json copy = profile.is_object() ? profile : Json::object();
-    raise_version(copy);
+    _raise_version(copy);
     _loaded = true;
     _profile = std::move(copy);
     mark_providers_stale();

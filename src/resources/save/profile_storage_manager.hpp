@@ -62,12 +62,30 @@ public:
     // Filled with the version that wrote the save and this game's version.
     static constexpr const char* MSG_SAVE_FROM_NEWER_GAME =
         "存档由较新的游戏版本 %s 写入，当前游戏版本 %s 较旧，无法读取。请更新游戏后再启动，存档文件保持原样。";
-    // Filled with the save file's path and the system's error.
+    // The start stops on a file the system would not hand over. Filled with the file's path, the system's
+    // error in plain words (one of the ERROR_WORDS) and what to do about it: one for the save, one for its
+    // backup (read because the save is missing or damaged), one for the phone's device key.
     static constexpr const char* MSG_SAVE_UNREADABLE =
-        "无法读取存档文件 %s（%s）。游戏没有启动，存档文件保持原样。请检查这个文件的权限和磁盘后再启动。";
+        "无法读取存档文件：%s\n原因：%s。\n游戏没有启动，存档文件保持原样。\n%s";
+    static constexpr const char* MSG_BACKUP_UNREADABLE =
+        "存档文件缺失或已损坏，而备份存档文件无法读取：%s\n原因：%s。\n游戏没有启动，存档和备份都保持原样。\n%s";
+    static constexpr const char* MSG_KEY_UNREADABLE =
+        "无法读取存档密钥文件：%s\n原因：%s。\n没有它就打不开存档。游戏没有启动，存档和密钥都保持原样。\n%s";
+    // The system's errors in plain words, with what the player can do about each; `codes` ends with 0.
+    // An error not listed is given in the system's own words (MSG_ERROR_OTHER) with the last advice.
+    struct ErrorWords {
+        int codes[3];
+        const char* words;
+        const char* advice;
+    };
+    static const ErrorWords ERROR_WORDS[];
+    static constexpr const char* MSG_ERROR_OTHER = "系统报告：%s";
+    static constexpr const char* MSG_ERROR_OTHER_ADVICE = "请检查这个文件和磁盘后再启动。";
     static constexpr const char* MSG_FOLDER_LOST =
         "存档文件夹在游戏运行时被删除或替换，为免覆盖另一个游戏副本的进度，本次运行不再保存";
     static constexpr const char* MSG_FALLBACK_NOT_SAVED = "存档已损坏，当前进度无法保存，请在主菜单选择是否恢复备份";
+    static constexpr const char* MSG_FALLBACK_NOT_SAVED_MISSING =
+        "找不到存档文件，当前进度无法保存，请在主菜单选择是否恢复备份";
 
     using PatchGetter = std::function<Json()>;
     using Callback = std::function<void()>;
@@ -187,13 +205,31 @@ public:
     bool is_save_valid() const;
     bool restore_from_backup();
     bool consume_backup_restore_offer();
-    // The account switch: the backup (another store account's progress) is renamed to
-    // "player_inventory_save_backup.other-account-<UTC time>.json" beside it, which no restore offer
-    // reads and nothing removes. True when there was no backup or it was renamed; false, with a log
-    // line, when it stays in place.
-    bool set_backup_aside_for_another_account();
+    // True while the restore on offer (or pending) is for a save that is missing, rather than one that
+    // is there but damaged: the question says which.
+    bool is_offered_save_missing() const { return _corruption_fallback && _offered_save_missing; }
+    // The account switch sets the old store account's save and backup aside: renamed to
+    // "player_inventory_save.other-account-<UTC time>.json" and
+    // "player_inventory_save_backup.other-account-<UTC time>.json" beside them, which no restore offers
+    // and nothing removes. The backup goes first; when the save's rename fails the backup is put back, so
+    // a failed switch leaves every file as it was and answers false. `moved` gets the new names ("" for a
+    // file that was not there). No offer or fallback is left (there is no save now).
+    struct AccountSetAside {
+        std::string save;
+        std::string backup;
+    };
+    bool set_aside_for_another_account(AccountSetAside& moved);
+    // Puts the files of a switch back where they were (the fresh save that could not be written leaves
+    // nothing in their way); the profile is read from them again at its next use.
+    void put_back_for_another_account(const AccountSetAside& moved);
     bool is_corruption_fallback() const { return _corruption_fallback; }
-    void clear_corruption_fallback();
+    // The player declined the restore: the save that could not be read (when there is one) goes aside as a
+    // damaged save, and the backup is kept aside as "player_inventory_save_backup.declined-<UTC time>.json",
+    // which no refresh, offer or prune touches, so the blank profile that is saved from now on can never
+    // replace it. `kept_as` gets the backup's new path. False when the backup could not be set aside:
+    // then the fallback stays, nothing is written, and the restore is still the player's choice.
+    // Outside the fallback it does nothing and answers true.
+    bool clear_corruption_fallback(std::string* kept_as = nullptr);
 
     // The platform tells the store of these; both write at once (backgrounding only on phones).
     void notify_window_close_requested();
@@ -222,6 +258,10 @@ public:
     std::string save_read_failure_message();
     // True once this copy found its locked user folder deleted or replaced: it writes nothing more.
     bool is_folder_lost() const { return _folder_lost; }
+    // True when nothing will be written for the rest of the run (the save is from a newer game, a file
+    // could not be read at start, or the folder is lost): the store has said why, once, and no caller
+    // need promise that a save will be tried again.
+    bool is_saving_stopped() const { return _newer_save || !_read_failure.file.empty() || _folder_lost; }
     // Bounds a profile from outside the device the way a cloud import does (the player layer installs
     // its sanitizer); false refuses it, with the reason in `why`.
     using CloudSanitizer = std::function<bool(Json& profile, std::string* why)>;
@@ -236,6 +276,8 @@ public:
     ProfileDiskWriter& disk_writer_for_tests() { return *_writer; }
 
 private:
+    // Raises the profile's "version" to SAVE_VERSION when it is lower or missing.
+    static void _raise_version(Json& profile);
     void _register_default_providers();
     void _load();
     bool _load_from_cloud_if_newer();
@@ -277,10 +319,13 @@ private:
     // once that file is complete, before it replaces the save.
     bool _write_save_bytes(const Bytes& bytes, const FileAccess::DiskCheck& before_replace);
     // How the backup reads now; the system's error in `error` when it would not hand the file over.
-    ProfileSaveCodec::ReadOutcome _read_backup(std::string* error) const;
-    // The start stops on `path` (the save or its backup), which the system would not hand over: the
-    // profile stays empty and nothing is written for the rest of the run.
-    void _stop_on_read_failure(const char* path, const std::string& error);
+    ProfileSaveCodec::ReadOutcome _read_backup(ProfileSaveCodec::ReadFailure* failure) const;
+    // The start stops on the file the system would not hand over (the save, its backup or the device key
+    // that opens them): the profile stays empty and nothing is written for the rest of the run.
+    void _stop_on_read_failure(const ProfileSaveCodec::ReadFailure& failure);
+    // True (after saying why, once) when the locked user folder is gone; checked before a write and when
+    // a write on its way failed.
+    bool _check_folder_lost();
     // Renames the save to "player_inventory_save.damaged-<UTC time>.json" beside it, keeps the newest
     // DAMAGED_SAVES_KEPT of those, logs the new path and answers it ("" when there was nothing to move or
     // the rename failed). Nothing reads these files; a restore or a repair tool can find them. A save in
@@ -327,10 +372,10 @@ private:
     Callback _invalidate_caches;
     ToastHandler _toast_handler;
     TextHash _text_hash = nullptr;
-    bool _newer_save = false;       // the local save is from a newer game: never written over
-    std::string _newer_save_writer; // and the version that wrote it
-    std::string _read_failure;      // the system's error when the save or its backup could not be read at start
-    const char* _read_failure_path = nullptr; // and which of the two
+    bool _newer_save = false;                    // the local save is from a newer game: never written over
+    std::string _newer_save_writer;              // and the version that wrote it
+    ProfileSaveCodec::ReadFailure _read_failure; // the file the system refused at start (none: empty file)
+    bool _offered_save_missing = false; // the offer (and its fallback) is for a missing save, not a damaged one
     bool _read_failure_skip_logged = false;
     bool _folder_lost = false; // the user folder this copy locked was deleted or replaced
     bool _newer_save_skip_logged = false;

@@ -270,26 +270,21 @@ bool CloudBinding::clear_local_save_for_account_switch(const std::string& new_un
         push_warning("PlayerManager: no profile store; the local save cannot be cleared");
         return false;
     }
-    // A write still on its way to the disk would bring the old account's save back after the delete.
-    store->wait_for_pending_writes();
-    std::string error;
-    const char* save_path = PlayerManager::PLAYER_PROFILE_SAVE_PATH;
-    if (FileAccess::exists(save_path) && !FileAccess::remove(save_path, &error)) {
-        push_warning("PlayerManager: the old save could not be deleted: " + error);
-        return false;
-    }
-    // The old account's backup stays on the device, but under a name no restore offer reads: offered
-    // later, it would hand that account's progress to this one.
-    if (!store->set_backup_aside_for_another_account()) return false;
-    store->consume_backup_restore_offer();
-    store->clear_corruption_fallback();
+    // The old account's save and backup are kept aside, never deleted: its progress stays on the device
+    // under names no restore offers. A rename that fails leaves every file as it was.
+    ProfileStorageManager::AccountSetAside moved;
+    if (!store->set_aside_for_another_account(moved)) return false;
     store->invalidate_loaded_state();
     _owner.coins = PlayerManager::STARTING_COINS;
     Json fresh = {{K::VERSION, PlayerManager::PLAYER_INVENTORY_SAVE_VERSION},
                   {K::COINS, PlayerManager::STARTING_COINS}};
     if (!account.empty()) fresh[K::SAVE_UNIONID] = account;
     if (!_owner.save_persisted_profile(fresh, true)) {
-        push_warning("PlayerManager: the fresh save for the new store account could not be written");
+        push_warning("PlayerManager: the fresh save for the new store account could not be written; the old "
+                     "account's files are put back");
+        // The old save comes back, and so does the profile read from it (and its wallet).
+        store->put_back_for_another_account(moved);
+        store->ensure_loaded();
         return false;
     }
     return reload_persisted_profile();

@@ -251,15 +251,22 @@ bool PlayerManager::change_scene_to_file(const std::string& scene_path) {
         ProfileStorageManager* store = _store();
         const bool fallback_to_menu =
             scene_path == MAIN_MENU_SCENE && store != nullptr && store->is_corruption_fallback();
-        if (!fallback_to_menu) {
+        if (store != nullptr && store->is_folder_lost()) {
+            // The folder is gone and nothing is written for the rest of the run (the store has said so):
+            // staying keeps nothing more than going, so the player is not held in place by a save that can
+            // never happen.
+            print_line("PlayerManager: the save folder is lost; the scene changes to " + scene_path +
+                       " without a save");
+        } else if (!fallback_to_menu) {
             push_warning("PlayerManager: complete save failed before scene change to " + scene_path);
             _notify_save_warning(MSG_SCENE_CHANGE_CANCELLED);
             return false;
+        } else {
+            // The damaged save cannot be written over until the player answers the menu's backup offer,
+            // which only the menu shows: go there without the save.
+            print_line("PlayerManager: entering the main menu without a complete save while the damaged save's "
+                       "backup offer is pending");
         }
-        // The damaged save cannot be written over until the player answers the menu's backup offer,
-        // which only the menu shows: go there without the save.
-        print_line("PlayerManager: entering the main menu without a complete save while the damaged save's backup "
-                   "offer is pending");
     }
     _plain_set_player(nullptr);
     std::string error;
@@ -273,7 +280,8 @@ bool PlayerManager::change_scene_to_file(const std::string& scene_path) {
 void PlayerManager::reload_current_scene_with_complete_save() {
     SceneTree* tree = get_tree();
     if (tree == nullptr) return;
-    if (!save_complete_profile_before_scene_change()) {
+    ProfileStorageManager* store = _store();
+    if (!save_complete_profile_before_scene_change() && (store == nullptr || !store->is_folder_lost())) {
         push_warning("PlayerManager: complete save failed before scene reload");
         _notify_save_warning(MSG_SCENE_RELOAD_CANCELLED);
         return;

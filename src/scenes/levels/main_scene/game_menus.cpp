@@ -250,7 +250,11 @@ bool GameMenus::_save_before_leaving(bool* save_refused_by_fallback) {
     auto* pm = autoload<PlayerManager>();
     if (pm == nullptr) return false;
     if (pm->save_complete_profile_before_scene_change()) return true;
-    if (auto* store = autoload<ProfileStorageManager>(); store && store->is_corruption_fallback()) {
+    auto* store = autoload<ProfileStorageManager>();
+    // A store whose folder is lost writes nothing more this run and has said so; holding the player back
+    // saves nothing.
+    if (store != nullptr && store->is_folder_lost()) return true;
+    if (store != nullptr && store->is_corruption_fallback()) {
         *save_refused_by_fallback = true;
         return false;
     }

@@ -29,9 +29,12 @@ using Q = Level::Kind;
 
 namespace {
 // The answer of a write the swap handed to the store's writer thread: a failed one stays queued in the
-// store for the next write, and the player is told.
+// store for the next write, and the player is told. A store that writes nothing more this run (its folder
+// lost, say) has said so once, and why: no retry is promised that will not come.
 void warn_unless_written(bool written) {
-    if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
+    if (written) return;
+    if (auto* store = autoload<ProfileStorageManager>(); store != nullptr && store->is_saving_stopped()) return;
+    GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
 }
 } // namespace
 

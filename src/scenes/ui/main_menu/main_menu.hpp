@@ -110,11 +110,20 @@ public:
     static constexpr const char* MSG_TEST_CONTAINER_FAILED = "测试容器加载失败";
     static constexpr const char* MSG_TEST_CONTAINER_OPENED = "测试容器已打开";
     static constexpr const char* BACKUP_TITLE = "存档恢复";
-    static constexpr const char* BACKUP_MESSAGE = "存档文件已损坏！\n检测到备份存档，是否读取备份？";
+    // The question says whether the save is damaged or not there at all, and that "取消" keeps the backup.
+    static constexpr const char* BACKUP_MESSAGE =
+        "存档文件已损坏！\n检测到备份存档，是否读取备份？\n选择“取消”将以空白存档开始，\n备份会另存保留，不会被删除。";
+    static constexpr const char* BACKUP_MESSAGE_MISSING =
+        "找不到存档文件！\n检测到备份存档，是否读取备份？\n选择“取消”将以空白存档开始，\n备份会另存保留，不会被删除。";
     static constexpr const char* BACKUP_CONFIRM = "恢复备份";
     static constexpr const char* MSG_BACKUP_RESTORED = "已从备份存档恢复游戏进度";
     static constexpr const char* MSG_BACKUP_RESTORE_FAILED = "备份存档恢复失败";
     static constexpr const char* MSG_BACKUP_DECLINED = "将使用空白存档开始游戏";
+    // After the decline: where the backup was kept (its path), or why the blank start did not begin.
+    static constexpr const char* MSG_BACKUP_KEPT_ASIDE = "原来的备份存档已另存为 %s，不会被覆盖或删除";
+    static constexpr const char* MSG_BACKUP_NOT_KEPT =
+        "备份存档无法另存，为免它被覆盖，没有以空白存档开始。请恢复备份，或检查存档文件夹后重新启动游戏";
+    static constexpr double BACKUP_KEPT_TOAST_SEC = 6.0;
 
     MainMenu();
     ~MainMenu() override;

@@ -1,4 +1,5 @@
 // MainMenu: the menu's persistent inventories, the save backup refresh and the damaged-save offer.
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
@@ -8,6 +9,8 @@
 #include "src/resources/platform_config/platform_config.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
@@ -147,9 +150,11 @@ void MainMenu::_on_backup_restore_available() {
         dialog->confirmed.connect([this] { _on_backup_restore_confirmed(); }, this);
         dialog->cancelled.connect([this] { _on_backup_restore_cancelled(); }, this);
     }
-    // Declining throws away a whole profile: only a click on one of its buttons answers it, and it stays
-    // above whatever opens meanwhile (the guide's first greeting).
-    KeptConfirmDialog::show(dialog, BACKUP_TITLE, BACKUP_MESSAGE, BACKUP_CONFIRM,
+    // Only a click on one of its buttons answers it, and it stays above whatever opens meanwhile (the
+    // guide's first greeting). It says whether the save is damaged or not there at all.
+    ProfileStorageManager* store = autoload<ProfileStorageManager>();
+    const bool missing = store != nullptr && store->is_offered_save_missing();
+    KeptConfirmDialog::show(dialog, BACKUP_TITLE, missing ? BACKUP_MESSAGE_MISSING : BACKUP_MESSAGE, BACKUP_CONFIRM,
                             KeptConfirmDialog::Answer::BUTTONS_ONLY);
 }
 
@@ -167,6 +172,20 @@ void MainMenu::_on_backup_restore_confirmed() {
 }
 
 void MainMenu::_on_backup_restore_cancelled() {
-    if (ProfileStorageManager* store = autoload<ProfileStorageManager>()) store->clear_corruption_fallback();
+    ProfileStorageManager* store = autoload<ProfileStorageManager>();
+    if (store == nullptr) return;
+    std::string kept_as;
+    if (!store->clear_corruption_fallback(&kept_as)) {
+        // The backup could not be set aside: a blank start would in time write over it, so none begins
+        // and the question stands again.
+        _notify(MSG_BACKUP_NOT_KEPT, GameNotificationHub::WARNING);
+        _on_backup_restore_available();
+        return;
+    }
     _notify(MSG_BACKUP_DECLINED, GameNotificationHub::WARNING);
+    if (!kept_as.empty()) {
+        GameNotificationHub::toast(
+            TextFormat::fill(LocaleManager::tr(MSG_BACKUP_KEPT_ASIDE), {FileAccess::globalize(kept_as)}),
+            GameNotificationHub::INFO, BACKUP_KEPT_TOAST_SEC);
+    }
 }

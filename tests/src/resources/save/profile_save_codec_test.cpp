@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -5,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/crypto.hpp"
+#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
 #include "profile_test_support.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 
@@ -180,7 +184,7 @@ TEST_F(ProfileSaveCodecTest, DamagedKeyFileIsReplacedAndKeptAside) {
         write_raw(ProfileSaveCodec::DEVICE_KEY_PATH, damaged);
         LogCapture log;
         EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "") << size;
-        EXPECT_TRUE(log.contains("ProfileSaveCodec: the device key file is unreadable or not 32 bytes")) << size;
+        EXPECT_TRUE(log.contains("ProfileSaveCodec: the device key file is not 32 bytes long")) << size;
         EXPECT_EQ(read_all(SAVE), save_before) << size;
         const Bytes key = read_all(ProfileSaveCodec::DEVICE_KEY_PATH);
         EXPECT_EQ(key.size(), 32u) << size;
@@ -197,10 +201,14 @@ TEST_F(ProfileSaveCodecTest, DamagedKeyFileIsReplacedAndKeptAside) {
     }
 }
 
-// Key files replaced in quick succession (many within one millisecond) are each kept: none is renamed
-// over an older one kept aside.
+// Key files replaced in quick succession are each kept: none is renamed over an older one kept aside. The
+// wall clock is held still, so every replacement falls in one millisecond, as a fast device's would.
 TEST_F(ProfileSaveCodecTest, EveryReplacedKeyFileIsKeptHoweverFastTheyCome) {
     ScopedOsName phone("Android");
+    struct HeldClock {
+        HeldClock() { Time::set_unix_time_override(1767225600.0); }
+        ~HeldClock() { Time::set_unix_time_override(std::nullopt); }
+    } held;
     constexpr int REPLACEMENTS = 40;
     for (int i = 0; i < REPLACEMENTS; ++i) {
         write_raw(ProfileSaveCodec::DEVICE_KEY_PATH, Bytes(5, uint8_t(i)));
@@ -214,6 +222,54 @@ TEST_F(ProfileSaveCodecTest, EveryReplacedKeyFileIsKeptHoweverFastTheyCome) {
         kept.insert(std::string(key.begin(), key.end()));
     }
     EXPECT_EQ(kept.size(), size_t(REPLACEMENTS));
+}
+
+// A key file the system will not hand over (no right to it, too many open files, an I/O error, at its
+// open, its stat or its read) says nothing of its bytes: it is neither replaced nor joined by a new key,
+// an encrypted save reads as refused (naming the key file and the error), and no write replaces the save.
+struct KeyFault {
+    const char* step;
+    int error;
+};
+KeyFault g_key_fault;
+int fail_key_step(const char* step, const char* path) {
+    const std::string_view p(path);
+    const std::string_view name = "/.profile_save_device_key";
+    const bool key = p.size() >= name.size() && p.substr(p.size() - name.size()) == name;
+    return key && std::strcmp(step, g_key_fault.step) == 0 ? g_key_fault.error : 0;
+}
+
+TEST_F(ProfileSaveCodecTest, AKeyFileTheSystemWillNotHandOverIsLeftAsItIs) {
+    ScopedOsName phone("Android");
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
+    const Bytes key_before = read_all(ProfileSaveCodec::DEVICE_KEY_PATH);
+    const Bytes save_before = read_all(SAVE);
+    const std::vector<std::string> files_before = FileAccess::list_dir("user://");
+    for (const char* step : {"open", "stat", "read"}) {
+        for (const int error : {EACCES, EMFILE, EIO}) {
+            SCOPED_TRACE(std::string(step) + ", " + std::strerror(error));
+            g_key_fault = KeyFault{step, error};
+            FileSafety::set_step_hook_for_tests(fail_key_step);
+            Bytes key;
+            ProfileSaveCodec::ReadFailure failure;
+            EXPECT_EQ(ProfileSaveCodec::get_device_key(key, &failure), ProfileSaveCodec::KeyStatus::READ_FAILED);
+            EXPECT_TRUE(key.empty());
+            EXPECT_EQ(failure.file, ProfileSaveCodec::DEVICE_KEY_PATH);
+            EXPECT_EQ(failure.code, error);
+            std::string text;
+            failure = {};
+            EXPECT_EQ(ProfileSaveCodec::read_profile_file(SAVE, &text, nullptr, &failure),
+                      ProfileSaveCodec::ReadOutcome::READ_FAILED);
+            EXPECT_EQ(failure.file, ProfileSaveCodec::DEVICE_KEY_PATH);
+            EXPECT_EQ(failure.code, error);
+            EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}"));
+            FileSafety::set_step_hook_for_tests(nullptr);
+            EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH), key_before);
+            EXPECT_EQ(read_all(SAVE), save_before);
+            EXPECT_EQ(FileAccess::list_dir("user://"), files_before);
+        }
+    }
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "{\"coins\":1}");
 }
 
 TEST_F(ProfileSaveCodecTest, MissingKeyFileIsCreatedAndTheOldSaveStaysUnreadable) {

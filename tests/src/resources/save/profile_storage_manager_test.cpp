@@ -389,12 +389,15 @@ TEST_F(ProfileStoreTest, DecliningTheRestoreLetsTheNextWriteReplaceTheDamagedSav
     write_raw(SAVE, "garbage");
     store->ensure_loaded();
     ASSERT_TRUE(store->is_corruption_fallback());
-    store->clear_corruption_fallback();
+    std::string kept_as;
+    ASSERT_TRUE(store->clear_corruption_fallback(&kept_as));
     EXPECT_TRUE(store->patch_keys(Json{{"coins", 5}}, true));
     EXPECT_EQ(disk()["coins"], 5);
-    // The backup is the player's old progress and stays as it was.
+    // The backup is the player's old progress: kept aside as it was, where no refresh replaces it.
+    EXPECT_EQ(kept_as.rfind(std::string("user://") + ProfileKeys::DECLINED_BACKUP_PREFIX, 0), 0u) << kept_as;
+    EXPECT_FALSE(store->backup_exists());
     Json backup;
-    ProfileSaveCodec::read_file_text(BACKUP, &backup);
+    ProfileSaveCodec::read_file_text(kept_as, &backup);
     EXPECT_EQ(backup["coins"], 900);
 }
 

@@ -153,7 +153,13 @@ TEST_F(SaveDurabilityTest, DamagedSaveIsMovedAsideBeforeTheNextWriteReplacesIt) 
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_TRUE(log.contains("ProfileStorageManager: the damaged save was moved aside to user://" + aside[0]));
             EXPECT_TRUE(read_all(user->real(aside[0])) == original);
-            EXPECT_EQ(read_all(user->real("player_inventory_save_backup.json")), backup_before);
+            // The backup is as it was: a declined one kept aside under its own name, any other in place.
+            std::string backup_now = user->real("player_inventory_save_backup.json");
+            if (backup == Backup::GOOD) {
+                for (const std::string& name : FileAccess::list_dir("user://"))
+                    if (name.rfind(ProfileKeys::DECLINED_BACKUP_PREFIX, 0) == 0) backup_now = user->real(name);
+            }
+            EXPECT_EQ(read_all(backup_now), backup_before);
         }
     }
 }
@@ -182,7 +188,7 @@ TEST_F(SaveDurabilityTest, SaveThatCannotBeOpenedIsLeftAsItIs) {
         if (!child_store->get_profile().empty()) return 12;
         const std::string message = child_store->save_read_failure_message();
         if (message.find("player_inventory_save.json") == std::string::npos) return 13;
-        if (message.find(std::strerror(EACCES)) == std::string::npos) return 14;
+        if (message.find("没有读取这个文件的权限") == std::string::npos) return 14; // the error in plain words
         if (child_store->patch_keys(Json{{"coins", 1}}, true)) return 15;
         if (!damaged_saves().empty()) return 16;
         return 0;
@@ -258,8 +264,8 @@ TEST_F(SaveDurabilityTest, FailedWriteLogsItsRealCause) {
         EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ".tmp"));
     }
     {
-        // A phone whose device key cannot be stored (the system refuses every open of the key's files)
-        // refuses to write an unencrypted save.
+        // A phone whose device key the system will not hand over (it refuses every open of the key's
+        // files) refuses to write an unencrypted save, and makes no key of its own.
         ScopedOsName phone("Android");
         FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
             return std::strcmp(step, "open") == 0 && std::strstr(path, ".profile_save_device_key") ? EACCES : 0;
@@ -268,7 +274,7 @@ TEST_F(SaveDurabilityTest, FailedWriteLogsItsRealCause) {
         EXPECT_FALSE(store->patch_keys(Json{{"coins", 3}}, true));
         FileSafety::set_step_hook_for_tests(nullptr);
         EXPECT_TRUE(log.contains("ProfileStorageManager: Failed to open profile file for write: "
-                                 "user://player_inventory_save.json (no device key could be stored)"));
+                                 "user://player_inventory_save.json (the device key could not be read: "));
         EXPECT_EQ(toasts.back(), ProfileStorageManager::MSG_WRITE_FAILED);
     }
     EXPECT_EQ(disk()["coins"], 1);

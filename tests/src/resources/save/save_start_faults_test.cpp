@@ -1,12 +1,14 @@
 // A user folder as a fault leaves it, then the game's own start on it: a save gone beside its backup, a
-// backup beside a save written fewer times, a restore stopped at any file call, a save or a backup the
-// system will not hand over, a write forced before the services have read the profile, a folder lock
-// undone by a deletion, a write on its way when the folder goes, versions a number short of equal, the
-// phone's damaged and replaced keys, and the start's day roll-over, written at once.
+// backup beside a save written fewer times, a restore declined or stopped at any file call, a save or a
+// backup the system will not hand over, a write forced before the services have read the profile, a
+// folder lock undone by a deletion, a write on its way when the folder goes, versions a number short of
+// equal, and the start's day roll-over, written at once. The phone's keys and the store account switch
+// are in save_start_phone_faults_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,11 +27,8 @@
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input_events.hpp"
-#include "engine/main/launch_options.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/ui/button.hpp"
-#include "platform/adverts/advert_services.hpp"
 #include "src/game_boot.hpp"
 #include "src/resources/adverts/daily_ad_time_guard.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
@@ -41,125 +40,20 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
-#include "src/resources/save/profile_test_support.hpp"
-#include "src/resources/save/save_fault_test_support.hpp"
+#include "src/resources/save/save_start_test_support.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
-#include "src/scenes/ui/main_menu/menu_test_support.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
 namespace {
 
-using K = ProfileKeys;
-namespace fs = std::filesystem;
-
-std::string read_real(const std::string& real) {
-    std::ifstream in(real, std::ios::binary);
-    if (!in) return "";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-using save_fault_test::damaged_saves;
-using save_fault_test::run_in_child;
-
-// The phone profile for the length of a test: its start brings in the advert stand-in, which the other
-// tests do not want.
-struct PhoneProfile {
-    ScopedOsName phone{"Android"};
-    std::shared_ptr<AdvertServices> adverts = AdvertServices::get();
-    ~PhoneProfile() { AdvertServices::set(adverts); }
-};
-
-// The file layer's hook for these tests: the open of the file whose name ends `g_open_fault.name` fails with
-// `error`, `times` more times (-1: every time).
-struct OpenFault {
-    std::string name;
-    int error = 0;
-    int times = -1;
-};
-OpenFault g_open_fault;
-bool names_file(const char* path, std::string_view name) {
-    const std::string_view p(path);
-    return p.size() > name.size() && p.substr(p.size() - name.size()) == name && p[p.size() - name.size() - 1] == '/';
-}
-int fail_named_open(const char* step, const char* path) {
-    if (std::strcmp(step, "open") != 0 || g_open_fault.times == 0 || !names_file(path, g_open_fault.name)) return 0;
-    if (g_open_fault.times > 0) --g_open_fault.times;
-    return g_open_fault.error;
-}
-void fail_opens_of(std::string name, int error, int times = -1) {
-    g_open_fault = OpenFault{std::move(name), error, times};
-    FileSafety::set_step_hook_for_tests(fail_named_open);
-}
-
-// A long profile: level 40, twelve pets, coins, written 500 times.
-Json long_profile() {
-    Json pets = Json::array();
-    for (int i = 0; i < 12; ++i)
-        pets.push_back(Json{{"instance_id", "pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
-    return Json{
-        {K::VERSION, K::SAVE_VERSION},
-        {K::COINS, 98765},
-        {K::SAVE_WRITE_COUNT, 500},
-        {"player_level", 40},
-        {PetManager::PROFILE_KEY, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}}};
-}
-
-class SaveStartFaults : public ::testing::Test {
-protected:
-    std::unique_ptr<ScopedUserDir> user;
-    std::unique_ptr<SceneTree> tree;
-
-    void SetUp() override { user = std::make_unique<ScopedUserDir>(); }
-    void TearDown() override {
-        FileSafety::set_step_hook_for_tests(nullptr);
-        quit();
-        user.reset();
-    }
-    // The game's own start-up on the folder, into `scene`; answers what game_boot answered.
-    std::string boot(const std::string& scene = MainMenu::SCENE_PATH) {
-        tree = std::make_unique<SceneTree>();
-        LaunchOptions options;
-        options.headless = true;
-        options.scene = scene;
-        return game_boot(*tree, options);
-    }
-    void quit() {
-        if (!tree) return;
-        game_shutdown(*tree);
-        tree.reset();
-    }
-    ProfileStorageManager* store() const { return autoload<ProfileStorageManager>(); }
-    std::string real(const char* user_path) const { return user->real(std::string(user_path).substr(7)); }
-    static void write_profile(const char* path, const Json& profile) {
-        ASSERT_TRUE(ProfileSaveCodec::write_file_text(path, ProfileSaveCodec::stringify_profile(profile)));
-    }
-    static Json read_profile(const char* path) {
-        Json parsed;
-        ProfileSaveCodec::read_file_text(path, &parsed);
-        return parsed;
-    }
-    // A press and release of the left button at the control's centre, through the tree's input.
-    void click(Control* control) {
-        ASSERT_NE(control, nullptr);
-        menu_test::click_rect_middle(*tree, control->get_global_rect());
-        tree->step(2);
-    }
-    Button* shown_button(Node* under, const std::string& text) const {
-        Button* found = nullptr;
-        std::function<void(Node*)> walk = [&](Node* n) {
-            if (auto* b = dynamic_cast<Button*>(n); b && b->is_visible_in_tree() && b->get_text() == text) found = b;
-            for (Node* c : n->get_children()) walk(c);
-        };
-        walk(under);
-        return found;
-    }
-};
+using namespace save_start_test;
 
 // ------------------------------------------------------------------------------------------------ 1
 
@@ -196,13 +90,9 @@ TEST_F(SaveStartFaults, AMissingSaveBesideABackupOffersTheBackupAndNeverReplaces
 TEST_F(SaveStartFaults, TheRestoreQuestionIsTheTopScreenAndOnlyAClickAnswersIt) {
     write_profile(K::BACKUP_SAVE_PATH, long_profile());
     const std::string backup_before = read_real(real(K::BACKUP_SAVE_PATH));
-    ASSERT_EQ(boot(), "");
-    tree->step(10);
-    auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
-    ASSERT_NE(menu, nullptr);
-    PanelConfirmDialog* offer = menu->get_backup_dialog();
-    ASSERT_NE(offer, nullptr) << "no restore was offered";
-    GameplayGuidePanel* guide = menu->get_guide_panel();
+    PanelConfirmDialog* offer = boot_to_restore_question();
+    ASSERT_NE(offer, nullptr);
+    GameplayGuidePanel* guide = dynamic_cast<MainMenu*>(tree->get_current_scene())->get_guide_panel();
     ASSERT_NE(guide, nullptr);
     ASSERT_TRUE(guide->is_visible()) << "the guide did not greet the first start";
     ScreenStack* stack = ScreenStack::of(tree.get());
@@ -230,6 +120,89 @@ TEST_F(SaveStartFaults, TheRestoreQuestionIsTheTopScreenAndOnlyAClickAnswersIt) 
     EXPECT_EQ(stack->get_top_screen(), guide);
     quit();
     EXPECT_EQ(read_profile(K::SAVE_PATH)[K::COINS], 98765);
+}
+
+// A level-40 backup written 30 times, beside a save that is missing or damaged: the question says which,
+// and "取消", clicked, starts the blank profile with the backup kept aside under a name of its own, which
+// the player is shown at once. Short sessions then write the blank profile more often than the backup
+// ever was; the menu's refresh makes a new backup of it, and the kept one stays byte for byte: there is
+// always a file with level 40 in it.
+TEST_F(SaveStartFaults, DecliningTheRestoreKeepsTheBackupAsideForGood) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "the save missing" : "the save damaged");
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        Json backup = long_profile();
+        backup[K::SAVE_WRITE_COUNT] = 30;
+        write_profile(K::BACKUP_SAVE_PATH, backup);
+        const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
+        if (!missing)
+            std::ofstream(real(K::SAVE_PATH), std::ios::binary) << "{\"coins\": 12, \"inventory_slots\": [nul";
+        PanelConfirmDialog* offer = boot_to_restore_question();
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->message_label->get_text(),
+                  LocaleManager::tr(missing ? MainMenu::BACKUP_MESSAGE_MISSING : MainMenu::BACKUP_MESSAGE));
+        click(shown_button(offer, LocaleManager::tr("取消")));
+        EXPECT_FALSE(offer->is_visible());
+        EXPECT_FALSE(store()->is_corruption_fallback());
+        const std::vector<std::string> shown = toasts();
+        quit();
+        // Short sessions: a menu start, four saves (the level swaps') and the shutdown's.
+        for (int session = 0; session < 8; ++session) {
+            ASSERT_EQ(boot(), "");
+            tree->step(5);
+            for (int swap = 0; swap < 4; ++swap) {
+                autoload<PlayerManager>()->add_coins(1);
+                ASSERT_TRUE(store()->flush_full_sync());
+            }
+            quit();
+        }
+        ASSERT_GT(ProfileStorageManager::saved_write_count(read_profile(K::SAVE_PATH)), 30)
+            << "the sessions never wrote the blank profile more often than the backup";
+        std::vector<std::string> level_40;
+        for (const std::string& name : FileAccess::list_dir("user://"))
+            if (JsonUtil::get_int(read_profile(("user://" + name).c_str()), "player_level", 0) == 40)
+                level_40.push_back(name);
+        ASSERT_EQ(level_40.size(), 1u) << "no file holds level 40 any more";
+        EXPECT_EQ(read_real(user->real(level_40[0])), backup_bytes);
+        EXPECT_EQ(level_40[0].rfind(K::DECLINED_BACKUP_PREFIX, 0), 0u) << level_40[0];
+        const std::string said = TextFormat::fill(LocaleManager::tr(MainMenu::MSG_BACKUP_KEPT_ASIDE),
+                                                  {FileAccess::globalize("user://" + level_40[0])});
+        EXPECT_NE(std::find(shown.begin(), shown.end(), said), shown.end()) << "the player was not told where";
+        // The menu keeps a backup of the new profile again.
+        EXPECT_GT(ProfileStorageManager::saved_write_count(read_profile(K::BACKUP_SAVE_PATH)), 30);
+        if (HasFailure()) return;
+    }
+}
+
+// "取消" when the backup cannot be renamed aside (the system refuses the rename): no blank start begins, since
+// it would in time write over the backup; the player is told and the question stands again, nothing is
+// written, and "恢复备份" still brings the whole profile back.
+TEST_F(SaveStartFaults, ADeclineThatCannotKeepTheBackupAsideStartsNothing) {
+    write_profile(K::BACKUP_SAVE_PATH, long_profile());
+    const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
+    PanelConfirmDialog* offer = boot_to_restore_question();
+    ASSERT_NE(offer, nullptr);
+    g_step_fault = StepFault{K::DECLINED_BACKUP_PREFIX, "rename", EACCES, -1};
+    FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
+        const std::string_view p(path);
+        return std::strcmp(step, "rename") == 0 && p.substr(p.find_last_of('/') + 1).rfind(g_step_fault.name, 0) == 0
+                   ? g_step_fault.error
+                   : 0;
+    });
+    click(shown_button(offer, LocaleManager::tr("取消")));
+    FileSafety::set_step_hook_for_tests(nullptr);
+    EXPECT_TRUE(offer->is_visible()) << "the question did not stand again";
+    EXPECT_TRUE(store()->is_corruption_fallback());
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), LocaleManager::tr(MainMenu::MSG_BACKUP_NOT_KEPT)), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), LocaleManager::tr(MainMenu::MSG_BACKUP_DECLINED)), shown.end());
+    store()->wait_for_pending_writes();
+    EXPECT_FALSE(fs::exists(real(K::SAVE_PATH))) << "a blank profile was written";
+    EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_bytes);
+    click(shown_button(offer, LocaleManager::tr(MainMenu::BACKUP_CONFIRM)));
+    EXPECT_EQ(autoload<PlayerManager>()->coins, 98765);
 }
 
 // A readable save written fewer times than the backup never replaces it, however new its file is.
@@ -327,8 +300,11 @@ TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
         if (tree) tree->step(3);
         quit();
         FileSafety::set_step_hook_for_tests(nullptr);
+        // The file, the error in the player's words and what to do; the file layer's own line stays in the log.
         EXPECT_NE(answer.find(FileAccess::globalize(K::SAVE_PATH)), std::string::npos) << answer;
-        EXPECT_NE(answer.find(std::strerror(error)), std::string::npos) << answer;
+        EXPECT_NE(answer.find(plain_words(error)), std::string::npos) << answer;
+        EXPECT_NE(answer.find("再启动"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
         EXPECT_EQ(read_real(real(K::SAVE_PATH)), save_before);
         EXPECT_TRUE(damaged_saves().empty());
         std::vector<std::string> files_after = FileAccess::list_dir("user://");
@@ -367,8 +343,12 @@ TEST_F(SaveStartFaults, ABackupThatCannotBeReadStopsTheStartAndNothingIsWritten)
                 if (tree) tree->step(5);
                 quit();
                 FileSafety::set_step_hook_for_tests(nullptr);
+                // The backup is named as the backup, the error in the player's words, nothing of the file
+                // layer's own line; and it says that the save and the backup are both left as they are.
                 EXPECT_NE(answer.find(FileAccess::globalize(K::BACKUP_SAVE_PATH)), std::string::npos) << answer;
-                EXPECT_NE(answer.find(std::strerror(error)), std::string::npos) << answer;
+                EXPECT_NE(answer.find(plain_words(error)), std::string::npos) << answer;
+                EXPECT_NE(answer.find("存档和备份都保持原样"), std::string::npos) << answer;
+                EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
                 std::vector<std::pair<std::string, std::string>> after;
                 for (const std::string& name : FileAccess::list_dir("user://")) {
                     if (name == ".game_running.lock" || name == "settings.json") continue;
@@ -552,6 +532,12 @@ TEST_F(SaveStartFaults, AWriteOnItsWayNeverLandsInAFolderThisCopyNoLongerHolds) 
         g_stall_temp_open = false; // the disk goes on
         store()->wait_for_pending_writes();
         FileSafety::set_step_hook_for_tests(nullptr);
+        // The player is told once that this run saves no more, and not that a save failed for the storage.
+        tree->step(2);
+        const std::vector<std::string> shown = toasts();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), LocaleManager::tr(ProfileStorageManager::MSG_FOLDER_LOST)), 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), LocaleManager::tr(ProfileStorageManager::MSG_WRITE_FAILED)),
+                  0);
         quit();
         if (made_again) {
             EXPECT_EQ(read_real(real(K::SAVE_PATH)), second_copys) << "the first copy's save landed over the second's";
@@ -593,73 +579,6 @@ TEST_F(SaveStartFaults, ANewerOrUnknownVersionIsRefusedAndLeftAsItIs) {
         EXPECT_FALSE(answer.empty()) << "the game started on the save";
         EXPECT_EQ(read_real(real(K::SAVE_PATH)), before);
     }
-}
-
-// ------------------------------------------------------------------------------------------------ 79.4
-
-// The saves kept aside because the device's key no longer reads them, oldest first.
-std::vector<std::string> other_key_saves() {
-    std::vector<std::string> out;
-    for (const std::string& name : FileAccess::list_dir("user://"))
-        if (name.rfind(K::OTHER_KEY_SAVE_PREFIX, 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".json")
-            out.push_back(name);
-    return out;
-}
-
-// A phone whose key file is damaged four starts in a row (31 bytes: the key is lost each time): each start
-// replaces the key, keeps the save it can no longer read aside, says so, and saves again under the new
-// key. Not one of the four saves set aside is removed: a save written under another key is not a damaged
-// save, however many there are.
-TEST_F(SaveStartFaults, EverySaveOfAReplacedPhoneKeyIsKeptAside) {
-    PhoneProfile phone;
-    write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 4321}});
-    std::vector<std::string> written; // the encrypted save that each start met
-    for (int start = 0; start < 4; ++start) {
-        SCOPED_TRACE("start " + std::to_string(start + 1));
-        const std::string encrypted = read_real(real(K::SAVE_PATH));
-        ASSERT_EQ(encrypted.rfind(ProfileSaveCodec::MAGIC, 0), 0u);
-        written.push_back(encrypted);
-        std::ofstream(real(ProfileSaveCodec::DEVICE_KEY_PATH), std::ios::binary | std::ios::trunc)
-            << std::string(31, 'k');
-        LogCapture log;
-        ASSERT_EQ(boot(), "");
-        tree->step(10);
-        autoload<PlayerManager>()->add_coins(3);
-        EXPECT_TRUE(store()->flush_full_sync());
-        quit();
-        EXPECT_TRUE(log.contains("encrypted under a device key since replaced, was kept aside as"));
-        EXPECT_EQ(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)).size(), ProfileSaveCodec::KEY_SIZE);
-        EXPECT_FALSE(read_profile(K::SAVE_PATH).empty()) << "the game wrote no save under the new key";
-    }
-    const std::vector<std::string> aside = other_key_saves();
-    ASSERT_EQ(aside.size(), written.size());
-    for (size_t i = 0; i < aside.size(); ++i) EXPECT_EQ(read_real(user->real(aside[i])), written[i]) << aside[i];
-    EXPECT_TRUE(damaged_saves().empty());
-}
-
-// The key file that the system would not hand over once (EACCES) is replaced as an unreadable one, and the
-// old key is renamed beside it: the save it can no longer read goes aside with that key copied next to
-// it, and the two together give the whole profile back.
-
-TEST_F(SaveStartFaults, ASaveSetAsideForAReplacedKeyKeepsTheKeyItNeeds) {
-    PhoneProfile phone;
-    write_profile(K::SAVE_PATH, long_profile());
-    const std::string encrypted = read_real(real(K::SAVE_PATH));
-    const std::string old_key = read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH));
-    ASSERT_EQ(old_key.size(), ProfileSaveCodec::KEY_SIZE);
-    fail_opens_of(".profile_save_device_key", EACCES, 1);
-    ASSERT_EQ(boot(), "");
-    tree->step(5);
-    FileSafety::set_step_hook_for_tests(nullptr);
-    quit();
-    const std::vector<std::string> aside = other_key_saves();
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(read_real(user->real(aside[0])), encrypted);
-    const std::string key_name = aside[0].substr(0, aside[0].size() - 5) + K::OTHER_KEY_SUFFIX;
-    EXPECT_EQ(read_real(user->real(key_name)), old_key) << "the key the save needs is not beside it";
-    const Bytes save_bytes(encrypted.begin(), encrypted.end());
-    EXPECT_TRUE(ProfileSaveCodec::decodes_with_key(save_bytes, Bytes(old_key.begin(), old_key.end())));
-    EXPECT_NE(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)), old_key) << "the key was not replaced";
 }
 
 // ------------------------------------------------------------------------------------------------ 80
