@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_list_checks.hpp"
 #include "dungeon_script.hpp"
 #include "engine/render/canvas_commands.hpp"
 #include "engine/render/canvas_renderer.hpp"
@@ -29,29 +30,15 @@
 using namespace island_script;
 using namespace menu_script;
 using namespace dungeon_script;
+using draw_list_checks::on_screen;
+using draw_list_checks::under;
 
 namespace {
-
-bool under(const Node* n, const Node* top) {
-    for (; n != nullptr; n = n->get_parent())
-        if (n == top) return true;
-    return false;
-}
 
 const BaseRoom* room_of(const Node* n) {
     for (; n != nullptr; n = n->get_parent())
         if (auto* room = dynamic_cast<const BaseRoom*>(n)) return room;
     return nullptr;
-}
-
-Rect2 on_screen(const CanvasDraw& canvas, const DrawItem& d) {
-    const Rect2 local = d.commands->get_bounds();
-    const Transform2D to_screen = canvas.transform * d.xform;
-    Rect2 seen(to_screen.xform(local.position), Vector2());
-    for (Vector2 corner :
-         {local.position + Vector2(local.size.x, 0), local.position + Vector2(0, local.size.y), local.end()})
-        seen = seen.expand(to_screen.xform(corner));
-    return seen;
 }
 
 // What of another room is drawn over the boss where it shows on the screen: one line per piece.
