@@ -452,7 +452,11 @@ void Enemy::_keep_body_in_arena() {
 
 void Enemy::set_is_boss(bool boss) {
     _is_boss = boss;
-    if (boss && health_bar != nullptr) KeepClear::mark_box(health_bar);
+    if (health_bar == nullptr) return;
+    if (boss)
+        KeepClear::mark_box(health_bar);
+    else
+        KeepClear::unmark_box(health_bar);
 }
 
 void Enemy::_boss_arena_check(double delta) {
