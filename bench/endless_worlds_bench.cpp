@@ -38,7 +38,7 @@ int count_nodes(const Node* n) {
     return total;
 }
 
-// A prop the streamer's pool holds: parked where it stood, hidden and not processing.
+// A prop the streamer's pool holds: parked under the pool's root, hidden and not processing.
 bool is_parked(const Node* n) {
     const CanvasItem* ci = as_canvas_item(const_cast<Node*>(n));
     return ci != nullptr && !ci->is_visible() && n->get_process_mode() == Node::PROCESS_MODE_DISABLED &&
@@ -193,7 +193,7 @@ BENCHMARK(BM_DeepJungleSteadyFrameFarOut)->Unit(benchmark::kMillisecond);
 void BM_DeepJungleWalkOutAndBack(benchmark::State& state) {
     bench_memory::MemoryProbe memory;
     int fresh_nodes = 0, after_nodes = 0, parked_nodes = 0, kept_nodes = 0;
-    size_t parked1 = 0, parked2 = 0, parked_decorations = 0;
+    size_t parked1 = 0, parked2 = 0;
     for (auto _ : state) {
         DeepWorld w;
         int ignored = 0;
@@ -209,16 +209,6 @@ void BM_DeepJungleWalkOutAndBack(benchmark::State& state) {
         w.tree.step(20); // the walk settles: nothing waits to load
         parked1 = w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE_SCENE);
         parked2 = w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE2_SCENE);
-        parked_decorations = 0;
-        size_t most_decorations = 0;
-        for (const char* scene :
-             {"res://scenes/decorations/jungle_deep/fern", "res://scenes/decorations/jungle_deep/vines",
-              "res://scenes/decorations/jungle_deep/glow_fungus", "res://scenes/decorations/jungle_deep/mossy_stone"}) {
-            const size_t n = w.streamer->get_pool().parked_count(scene);
-            parked_decorations += n;
-            most_decorations = std::max(most_decorations, n);
-        }
-        state.counters["most_parked_per_decoration"] = double(most_decorations);
         parked_nodes = 0;
         after_nodes = count_live_nodes(w.tree.get_root(), &parked_nodes);
         kept_nodes = 0;
@@ -229,7 +219,6 @@ void BM_DeepJungleWalkOutAndBack(benchmark::State& state) {
     }
     state.counters["parked_tree"] = double(parked1);
     state.counters["parked_tree2"] = double(parked2);
-    state.counters["parked_decorations"] = double(parked_decorations);
     state.counters["parked_nodes"] = double(parked_nodes);
     state.counters["live_nodes_fresh"] = double(fresh_nodes);
     state.counters["live_nodes_after_walk"] = double(after_nodes);

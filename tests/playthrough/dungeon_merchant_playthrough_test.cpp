@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_list_checks.hpp"
 #include "dungeon_script.hpp"
 #include "engine/render/canvas_commands.hpp"
 #include "engine/render/canvas_renderer.hpp"
@@ -32,12 +33,6 @@ using namespace dungeon_script;
 
 namespace {
 
-bool under(const Node* n, const Node* top) {
-    for (; n != nullptr; n = n->get_parent())
-        if (n == top) return true;
-    return false;
-}
-
 // What of the world (no screen layer) is drawn over `bubble` where it stands on the screen: one line per
 // piece, empty when nothing is.
 std::vector<std::string> drawn_over(const DrawList& list, const ChatBubble* bubble, Rect2 on_screen) {
@@ -45,7 +40,7 @@ std::vector<std::string> drawn_over(const DrawList& list, const ChatBubble* bubb
     bool bubble_seen = false;
     for (const CanvasDraw& canvas : list.canvases) {
         for (const DrawItem& d : canvas.items) {
-            if (under(d.item, bubble)) {
+            if (draw_list_checks::under(d.item, bubble)) {
                 bubble_seen = true;
                 continue;
             }
@@ -54,13 +49,7 @@ std::vector<std::string> drawn_over(const DrawList& list, const ChatBubble* bubb
             for (const Node* p = d.item->get_parent(); p != nullptr; p = p->get_parent())
                 screen_layer = screen_layer || dynamic_cast<const CanvasLayer*>(p) != nullptr;
             if (screen_layer) continue;
-            const Rect2 local = d.commands->get_bounds();
-            const Transform2D to_screen = canvas.transform * d.xform;
-            Rect2 seen(to_screen.xform(local.position), Vector2());
-            for (Vector2 corner :
-                 {local.position + Vector2(local.size.x, 0), local.position + Vector2(0, local.size.y), local.end()})
-                seen = seen.expand(to_screen.xform(corner));
-            if (seen.intersects(on_screen)) out.push_back(d.item->get_name());
+            if (draw_list_checks::on_screen(canvas, d).intersects(on_screen)) out.push_back(d.item->get_name());
         }
     }
     return out;

@@ -46,6 +46,7 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/resources/tap_gift/tap_gift_reward_service.hpp"
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/npc/craftsman_npc.hpp"
@@ -447,6 +448,12 @@ void gift_inside(GameDriver& d, MainMenu*, Control* panel) {
     EXPECT_EQ(gift->code_input->get_text(), "TOUR2027") << "the code field took no typing";
     d.click(gift->redeem_button);
     d.frames(5);
+    // A desktop reaches no store's gift service: every code is answered as not valid (the text the
+    // README promises, shown untranslated in every language).
+    if (!OS::is_phone()) {
+        EXPECT_EQ(gift->status_label->get_text(), TapGiftRewardService::INVALID_GIFT_CODE_MESSAGE)
+            << "a code on a desktop was not refused as the store's gift service would refuse it";
+    }
     check_seen("the gift codes after a wrong code", look_at(panel), false);
 }
 

@@ -65,6 +65,11 @@ void mark_box(Control* box) {
     if (box != nullptr) box->add_to_group(GameGroups::KEEP_CLEAR_BOX);
 }
 
+void unmark_box(Control* box) {
+    if (box != nullptr && box->is_in_group(GameGroups::KEEP_CLEAR_BOX))
+        box->remove_from_group(GameGroups::KEEP_CLEAR_BOX);
+}
+
 bool is_marked_box(const Node* n) { return n != nullptr && n->is_in_group(GameGroups::KEEP_CLEAR_BOX); }
 
 void collect_boxes(const Node* n, const Rect2& view, std::vector<Rect2>& out) {

@@ -22,6 +22,8 @@ std::vector<Rect2> top_boxes(const Node* context);
 // Marks `box` as a box of what the player reads that is no panel box (a picture framed as a phone, a
 // speech bubble standing in the world, a title or a bar of buttons): kept clear of while it shows.
 void mark_box(Control* box);
+// Takes the mark off again (the box is no longer read as such).
+void unmark_box(Control* box);
 bool is_marked_box(const Node* n);
 // Appends the outermost shown boxes under `n` (panel boxes and marked boxes; a box inside another
 // belongs to it), leaving out full-window ones (a backdrop: its boxes are what it holds).

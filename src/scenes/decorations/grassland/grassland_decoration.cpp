@@ -1,10 +1,7 @@
 #include "src/scenes/decorations/grassland/grassland_decoration.hpp"
 
-#include <deque>
-
 #include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "src/resources/services/game_groups.hpp"
 
 namespace {
 const bool registered = [] {
@@ -24,17 +21,12 @@ const bool registered = [] {
 } // namespace
 
 void GrasslandDecoration::register_kind(const char* scene, const char* texture) {
-    // The scene paths the decorations name, at addresses that stay for the whole run.
-    static std::deque<std::string> scenes;
-    const std::string* own = &scenes.emplace_back(scene);
     SceneRegistry::register_scene(
-        scene, [texture, own] { return std::unique_ptr<Node>(std::make_unique<GrasslandDecoration>(texture, own)); });
+        scene, [texture] { return std::unique_ptr<Node>(std::make_unique<GrasslandDecoration>(texture)); });
 }
 
-GrasslandDecoration::GrasslandDecoration(const char* texture, const std::string* scene) : _scene(scene) {
+GrasslandDecoration::GrasslandDecoration(const char* texture) {
     set_name("Decoration");
     set_texture(TextureLoader::load(texture, ArtUse::WORLD));
     set_offset({0.0f, -5.0f}); // drawn where a child sprite 5 px up would be; y-sorted at the cell
 }
-
-void GrasslandDecoration::release_to_pool() { remove_from_group(GameGroups::island_generated_prop_group()); }

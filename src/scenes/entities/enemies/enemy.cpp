@@ -21,6 +21,7 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scripts/game_camera.hpp"
 #include "src/scripts/scene_reserve.hpp"
@@ -122,6 +123,7 @@ bool Enemy::_resolve_scene_children() {
     need(navigation_agent, "NavigationAgent2D");
     need(health_component, "HealthComponent");
     need(health_bar, "CustomHealthBar");
+    if (_is_boss && health_bar != nullptr) KeepClear::mark_box(health_bar);
     if (missing.empty()) return true;
     push_error("Enemy missing required nodes: " + missing);
     return false;
@@ -218,6 +220,7 @@ void Enemy::_process(double delta) {
         }
     }
     _boss_arena_check(delta);
+    _keep_body_in_arena();
 }
 
 void Enemy::_physics_process(double delta) {
@@ -239,12 +242,14 @@ void Enemy::_physics_process(double delta) {
             _has_pending_move = false;
             _apply_movement(_pending_move_target);
         }
+        _keep_body_in_arena();
         return;
     }
     set_velocity(pushback_force);
     move_and_slide();
     pushback_force = get_velocity();
     _clamp_to_arena();
+    _keep_body_in_arena();
 }
 
 // ------------------------------------------------------------------------------------------- states
@@ -428,6 +433,30 @@ Vector2 Enemy::_clamp_point_to_arena(Vector2 point) const {
 
 void Enemy::_clamp_to_arena() {
     if (has_arena_bounds()) set_global_position(_clamp_point_to_arena(get_global_position()));
+}
+
+float Enemy::get_drawn_height() const {
+    if (health_bar == nullptr) return 0.0f;
+    return std::max(0.0f, -health_bar->get_position().y) * std::abs(get_global_transform().get_scale().y);
+}
+
+void Enemy::_keep_body_in_arena() {
+    if (!_is_boss || !has_arena_bounds() || active_state == State::DEAD) return;
+    const float lowest_top = std::min(_arena_rect.position.y + get_drawn_height(), _arena_rect.end().y);
+    Vector2 at = get_global_position();
+    if (at.y >= lowest_top) return;
+    at.y = lowest_top;
+    set_global_position(at);
+    if (Vector2 v = get_velocity(); v.y < 0.0f) set_velocity({v.x, 0.0f});
+}
+
+void Enemy::set_is_boss(bool boss) {
+    _is_boss = boss;
+    if (health_bar == nullptr) return;
+    if (boss)
+        KeepClear::mark_box(health_bar);
+    else
+        KeepClear::unmark_box(health_bar);
 }
 
 void Enemy::_boss_arena_check(double delta) {

@@ -164,8 +164,9 @@ public:
     // The target the enemy faces, chases and attacks (the player unless a spawner points it elsewhere).
     Node2D* get_player() const { return _player.get(); }
     void set_player(Node2D* target) { _player = WeakRef<Node2D>(target); }
-    // Set by spawners before the enemy enters the tree (its aggro range and arena phase depend on it).
-    void set_is_boss(bool boss) { _is_boss = boss; }
+    // Set by spawners before the enemy enters the tree (its aggro range and arena phase depend on it). A
+    // boss's health bar is marked as what the player reads, so what lies over the screen keeps clear of it.
+    void set_is_boss(bool boss);
     // A boss heals at half rate while burning, chases from anywhere and has its own armour and drops.
     bool is_boss() const override { return _is_boss; }
     bool is_elite() const { return _is_elite; }
@@ -365,6 +366,14 @@ public:
     Rect2 get_arena_rect() const { return _arena_rect; }
     void _clamp_to_arena();
     Vector2 _clamp_point_to_arena(Vector2 point) const;
+    // How far the drawn body reaches above the position: to the health bar over the head, at the enemy's
+    // scale (0 without a bar).
+    float get_drawn_height() const;
+    // A boss stands low enough in its arena for its whole body, head and health bar, to show inside it: no
+    // higher than the arena's top plus its drawn height (the arena's bottom when it is taller than that).
+    // Kept every frame and every physics step, so the boss meets it as a wall and never pokes its head out
+    // of its room, where the next room's fog would hide it.
+    void _keep_body_in_arena();
 
     // ---------------------------------------------------------------- damage intake, elites
     bool was_damaged_by_player() const { return _damaged_by_player; }

@@ -18,6 +18,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
@@ -167,6 +168,15 @@ void ZabrelDungeonGenerator::spawn_player() {
         _ensure_room_setup(cell);
         if (room) _switch_room_on(room);
     }
+}
+
+void ZabrelDungeonGenerator::_keep_layer_label_clear() {
+    if (_layer_label == nullptr || !_layer_label->is_visible_in_tree()) return;
+    // What the player reads in the world (a boss's health bar, a speech bubble) that comes under the label
+    // sends it out of the way until it has passed.
+    const Rect2 spot = _layer_label->get_global_rect().grow(LAYER_LABEL_CLEARANCE);
+    const float alpha = KeepClear::meets_any(spot, KeepClear::top_boxes(_layer_label)) ? 0.0f : 1.0f;
+    if (_layer_label->get_modulate().a != alpha) _layer_label->set_modulate(Color(1.0f, 1.0f, 1.0f, alpha));
 }
 
 void ZabrelDungeonGenerator::_update_layer_label() {
@@ -335,6 +345,7 @@ bool ZabrelDungeonGenerator::_in_keep(Vector2i cell, const Vector2i* keep, int n
 
 void ZabrelDungeonGenerator::_process(double delta) {
     (void)delta;
+    _keep_layer_label_clear();
     if (!_started || !enable_room_view_culling) return;
     // The floor's first frames (behind the swap's black screen) warm one kind of room each; no room is
     // built round the player before every kind is warm and the pictures they handed to the background

@@ -129,6 +129,10 @@ public:
     void _switch_room_off(BaseRoom* room);
     void _unload_room(Vector2i cell);
     virtual void _update_layer_label();
+    // The floor label steps aside (drawn clear) while something the player reads in the world lies under
+    // it, with this much room round it.
+    static constexpr float LAYER_LABEL_CLEARANCE = 3.0f;
+    void _keep_layer_label_clear();
 
     // ---------------------------------------------------------------- queries (tests, minimap, dev scene)
     BaseRoom* get_room(Vector2i cell) const;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/scenes/levels/procedural_island/decoration_collection.hpp"
-
 InfiniteJungleDeepStreamer::InfiniteJungleDeepStreamer() {
     set_name("DeepGenerator");
     enable_deep_jungle_passage = false;
@@ -32,21 +30,6 @@ void InfiniteJungleDeepStreamer::_hold_settings() {
     deco_noise_threshold = std::clamp(deco_noise_threshold, -1.0, 1.0);
     if (!std::isfinite(rock_noise_threshold)) rock_noise_threshold = 1.0;
     parts_radius_chunks = std::max(-1, parts_radius_chunks);
-}
-
-// The pool takes every released tree and decoration. It keeps of each scene what the loads of the next
-// POOL_LOOKAHEAD_FRAMES frames can take (at the props a chunk has taken on average), and at least
-// MAX_PER_SCENE, and gives back the rest a few a frame: a jump or a rewind hands the loads that follow a
-// warm pool, and a long walk, whose queue only ever serves a few chunks a frame, leaves no more parked
-// than MAX_PER_SCENE of each scene. A frame with nothing beyond that costs one comparison.
-void InfiniteJungleDeepStreamer::_trim_pool() {
-    size_t keep = PropScenePool::MAX_PER_SCENE;
-    if (!_load_queue.empty() && _chunks_loaded > 0) {
-        const size_t soon = std::min(_load_queue.size(), size_t(std::max(1, chunks_per_frame)) * POOL_LOOKAHEAD_FRAMES);
-        const size_t per_chunk = (get_pool().acquired_total() + _chunks_loaded - 1) / _chunks_loaded;
-        keep = std::max(keep, soon * per_chunk);
-    }
-    get_pool().trim_all(keep, POOL_TRIM_PER_FRAME);
 }
 
 void InfiniteJungleDeepStreamer::begin() {
@@ -94,11 +77,7 @@ InfiniteJungleDeepStreamer::_resolve_tree_spawn(Vector2i cell, double d, double 
 }
 
 void InfiniteJungleDeepStreamer::_process_load_queue() {
-    if (_held) return;
-    if (_load_queue.empty()) {
-        _trim_pool();
-        return;
-    }
+    if (_held || _load_queue.empty()) return;
     const Vector2i center = _player_chunk;
     const int r = std::max(0, load_radius_chunks);
     auto desired = [center, r](Vector2i c) { return _chunk_chebyshev_distance(c, center) <= r; };
@@ -107,10 +86,7 @@ void InfiniteJungleDeepStreamer::_process_load_queue() {
         _queued.erase(c);
         return true;
     });
-    if (_load_queue.empty()) {
-        _trim_pool();
-        return;
-    }
+    if (_load_queue.empty()) return;
     if (_first_screen_pending) _load_first_screen(center);
     _load_sort_cooldown = std::max(0, _load_sort_cooldown - 1);
     if (_load_sort_cooldown == 0 && int(_load_queue.size()) > SORT_ABOVE_QUEUED) {
@@ -135,14 +111,10 @@ void InfiniteJungleDeepStreamer::_process_load_queue() {
         --budget;
     }
     _load_queue.erase(_load_queue.begin(), _load_queue.begin() + std::ptrdiff_t(taken));
-    _trim_pool();
 }
 
 void InfiniteJungleDeepStreamer::_load_chunk(Vector2i chunk) {
     if (_active_chunks.count(chunk)) return;
     InfiniteGrasslandStreamer::_load_chunk(chunk);
-    if (_active_chunks.count(chunk)) {
-        ++_chunks_loaded;
-        chunk_loaded.emit(chunk);
-    }
+    if (_active_chunks.count(chunk)) chunk_loaded.emit(chunk);
 }

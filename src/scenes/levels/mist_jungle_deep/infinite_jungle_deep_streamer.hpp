@@ -21,9 +21,6 @@ public:
     static constexpr int MAX_LOAD_RADIUS = 22;
     static constexpr int SORT_ABOVE_QUEUED = 8;
     static constexpr int SORT_COOLDOWN = 4;
-    static constexpr size_t POOL_TRIM_PER_FRAME = 64;
-    // While chunks wait to load the pool keeps what this many frames of loads can take.
-    static constexpr size_t POOL_LOOKAHEAD_FRAMES = 4;
     static constexpr int CHUNKS_PER_FRAME = 8;
     static constexpr int FIRST_SCREEN_RADIUS = 2;
     // The trees within this many chunks of the player's have their trunk, hurt area and obstacle: at least
@@ -71,10 +68,8 @@ protected:
 
 private:
     void _hold_settings();
-    void _trim_pool();
     void _load_first_screen(Vector2i center);
     int _load_sort_cooldown = 0;
     bool _first_screen_pending = false;
     bool _held = false;
-    size_t _chunks_loaded = 0; // since the streamer was made: with the pool's count, the props a chunk takes
 };

@@ -163,24 +163,6 @@ void InfiniteGrasslandStreamer::_ensure_pool() {
     _pool_root_id = root->get_instance_id();
     _pool = PropScenePool();
     _pool.setup(root);
-    _limit_pool();
-}
-
-void InfiniteGrasslandStreamer::_limit_pool() {
-    // A parked row stands for a whole row of trees: keep as many as the loaded square holds rows, so a
-    // burst of unloads hands every row to the loads that follow.
-    const size_t side = size_t(std::max(1, chunk_size_tiles));
-    const size_t rows = size_t(_max_active_chunks()) * side;
-    _pool.set_max_for_scene(SHAM_TREE_ROW_SCENE, std::max(PropScenePool::MAX_PER_SCENE, rows));
-    // Choppable trees likewise: as many of each scene as the loaded square has cells (the most trees
-    // that can stand in it at once), so a burst of forest chunks that goes and comes back is built from
-    // the pool alone, and the pool still never holds more trees than the square once did.
-    const size_t cells = rows * side;
-    for (const char* scene : {TREE_SCENE, TREE2_SCENE})
-        _pool.set_max_for_scene(scene, std::max(PropScenePool::MAX_PER_SCENE, cells));
-    // Decorations as trees: a window that goes and comes back is decorated from the pool alone.
-    for (const DecorationCollectionEntry& e : _decorations().entries)
-        _pool.set_max_for_scene(e.scene, std::max(PropScenePool::MAX_PER_SCENE, cells));
 }
 
 void InfiniteGrasslandStreamer::begin() {
@@ -230,7 +212,6 @@ bool InfiniteGrasslandStreamer::take_world_away_some(size_t most, std::vector<st
         _streaming = false;
         _load_queue.clear();
         _queued.clear();
-        _sweep_at = -1;
     }
     size_t left = most;
     auto take = [&taken, &left](Node* prop) {
@@ -254,16 +235,8 @@ bool InfiniteGrasslandStreamer::take_world_away_some(size_t most, std::vector<st
         _active_order.pop_back();
     }
     if (!_active_order.empty()) return false;
-    // Parked props: those parked where they stood (beside the live ones) and those under the pool's root,
-    // each on its own so that none of them is a big subtree to free at once.
-    if (Node2D* root = _y_sort()) {
-        if (_sweep_at < 0) _sweep_at = root->get_child_count() - 1;
-        for (; _sweep_at >= 0 && left > 0; --_sweep_at) {
-            Node* child = root->get_child(_sweep_at); // none when the sorted layer lost children meanwhile
-            if (child != nullptr && PropScenePool::can_pool(child)) take(child);
-        }
-        if (_sweep_at >= 0) return false;
-    }
+    // Parked props, under the pool's root: each on its own, so that none of them is a big subtree to free
+    // at once.
     if (Node* pool_root = live_node(_pool_root_id)) {
         while (left > 0 && pool_root->get_child_count() > 0) take(pool_root->get_child(-1));
         if (pool_root->get_child_count() > 0) return false;
@@ -538,7 +511,7 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
                 if (decos.is_empty()) continue;
                 RandomNumberGenerator deco_rng(uint64_t(StableHash::int_triple31(cell.x, cell.y, _world_seed + 404)));
                 const std::string& scene = decos.pick_scene(deco_rng);
-                if (!scene.empty()) _place_decoration(scene, cell, record);
+                if (!scene.empty()) _place_new(scene, cell, record, nullptr);
             }
         }
         if (row != nullptr) row->end_row();
@@ -588,12 +561,6 @@ Node* InfiniteGrasslandStreamer::_place_pooled(const std::string& scene, Vector2
     return prop;
 }
 
-Node* InfiniteGrasslandStreamer::_place_decoration(const std::string& scene, Vector2i cell,
-                                                   std::vector<ObjectID>& record) {
-    return _pool.parked_count(scene) > 0 ? _place_pooled(scene, cell, record)
-                                         : _place_new(scene, cell, record, nullptr);
-}
-
 ShamTreeRow* InfiniteGrasslandStreamer::_place_sham_row(Vector2i cell, std::vector<ObjectID>& record) {
     std::unique_ptr<Node> created;
     Node* prop = _pool.acquire(SHAM_TREE_ROW_SCENE, &created);
@@ -625,11 +592,10 @@ Node* InfiniteGrasslandStreamer::_place_new(const std::string& scene, Vector2i c
 void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
     // The pool's test (`can_pool`) for a live prop, with a single cast.
     auto* hooks = dynamic_cast<PoolableProp*>(prop);
-    const bool poolable =
-        hooks != nullptr && (hooks->own_pooled_scene() != nullptr || prop->has_meta(PropScenePool::POOLED_SCENE_META));
+    const bool poolable = hooks != nullptr && prop->has_meta(PropScenePool::POOLED_SCENE_META);
     if (poolable) hooks->release_to_pool();
     if (poolable && _pool.get_root() != nullptr && !immediate) {
-        _pool.park(prop);
+        _pool.release(prop);
         return;
     }
     prop->remove_from_group(GameGroups::island_generated_prop_group());

@@ -148,7 +148,6 @@ protected:
     void _purge_load_queue(const std::unordered_set<Vector2i, Vector2iHash>& wanted);
     static int _chunk_chebyshev_distance(Vector2i a, Vector2i b);
     int _max_active_chunks() const;
-    const DecorationCollection& _decorations();
 
     std::vector<Vector2i> _load_queue;
     std::unordered_set<Vector2i, Vector2iHash> _queued;
@@ -174,11 +173,7 @@ private:
     void _unload_chunk(Vector2i chunk, bool immediate, bool keep_order = false);
     void _take_prop_away(Node* prop, bool immediate);
     Node* _place_pooled(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record);
-    // A decoration: a parked one of its scene when the pool has one, else a new one (a plain decoration
-    // names its scene and is parked when its chunk goes; others, as the mushrooms, are freed).
-    Node* _place_decoration(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record);
     ShamTreeRow* _place_sham_row(Vector2i cell, std::vector<ObjectID>& record);
-    void _limit_pool();
     Node* _place_new(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record, const char* mineral);
     void _attach(Node* prop, std::unique_ptr<Node> owned, Vector2i cell);
     void _ensure_pool();
@@ -188,6 +183,7 @@ private:
     TileMapLayer* _nav() const;
     Node2D* _y_sort() const;
     bool _tile_layers_ok(bool log) const;
+    const DecorationCollection& _decorations();
 
     NoiseGenerator _tree_noise, _rock_noise, _deco_noise;
     ObjectID _ground_id, _nav_id, _y_sort_id, _player_id;
@@ -195,10 +191,8 @@ private:
     bool _streaming = false;
     bool _nav_dirty = false;
     bool _shut_down = false;
-    // Set while the world is taken away a slice at a time; the sweep of the sorted layer's parked props
-    // goes from the back, here.
+    // Set while the world is taken away a slice at a time.
     bool _taking = false;
-    int _sweep_at = -1;
     int64_t _world_seed = 0;
     double _passage_angle = 0.0;
     ObjectID _entrance_id;

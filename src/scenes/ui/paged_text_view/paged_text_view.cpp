@@ -12,6 +12,7 @@
 #include "src/resources/services/text_format.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
+#include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/ui/animated_button/animated_button.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
@@ -33,6 +34,21 @@ std::string trim(const std::string& s) {
 
 const std::string OPEN_BRACKET = "（";
 const std::string CLOSE_BRACKET = "）";
+
+// The band over the body's bottom edge: the text fades into the panel's colour, a small arrow points down.
+class MoreBelowHint : public Control {
+    QM_CLASS(MoreBelowHint, Control)
+public:
+    void _draw() override {
+        const Vector2 size = get_size();
+        const Color clear(UiStyle::PANEL_BG.r, UiStyle::PANEL_BG.g, UiStyle::PANEL_BG.b, 0.0f);
+        const Color solid(UiStyle::PANEL_BG.r, UiStyle::PANEL_BG.g, UiStyle::PANEL_BG.b, 0.95f);
+        draw_polygon({{0.0f, 0.0f}, {size.x, 0.0f}, {size.x, size.y}, {0.0f, size.y}}, {clear, clear, solid, solid});
+        const float cx = std::round(size.x * 0.5f), bottom = size.y - 2.0f;
+        draw_polygon({{cx - 4.0f, bottom - 5.0f}, {cx + 4.0f, bottom - 5.0f}, {cx, bottom}},
+                     {PagedTextView::COLOR_ACTIVE, PagedTextView::COLOR_ACTIVE, PagedTextView::COLOR_ACTIVE});
+    }
+};
 } // namespace
 
 PagedTextView::PagedTextView() {
@@ -48,9 +64,14 @@ PagedTextView::PagedTextView() {
     category_nav_row->set_name("CategoryNavRow");
     category_nav_row->set_separation(3);
     section_title = UiKit::title(this, "", "SectionTitle");
-    content_scroll = make_child<TouchDragScrollContainer>();
+    // The body's scroll area fills a frame that also holds the marker drawn over its bottom edge.
+    auto* body_frame = make_child<Control>();
+    body_frame->set_name("BodyFrame");
+    body_frame->set_v_size_flags(Control::SIZE_EXPAND_FILL);
+    body_frame->set_mouse_filter(Control::MOUSE_FILTER_PASS);
+    content_scroll = body_frame->make_child<TouchDragScrollContainer>();
     content_scroll->set_name("ContentScroll");
-    content_scroll->set_v_size_flags(Control::SIZE_EXPAND_FILL);
+    content_scroll->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
     content_scroll->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);
     _body_host = content_scroll->make_child<VBoxContainer>();
     _body_host->set_name("BodyHost");
@@ -60,6 +81,12 @@ PagedTextView::PagedTextView() {
     body_label->set_fit_content(true);
     body_label->set_autowrap(true);
     body_label->set_h_size_flags(Control::SIZE_EXPAND_FILL);
+    more_below_hint = body_frame->add_child(std::make_unique<MoreBelowHint>());
+    more_below_hint->set_name("MoreBelowHint");
+    more_below_hint->set_anchors_and_offsets_preset(Control::PRESET_BOTTOM_WIDE);
+    more_below_hint->set_offset(Control::SIDE_TOP, -MORE_BELOW_HEIGHT);
+    more_below_hint->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    more_below_hint->hide();
     auto* row = UiKit::button_row(this, 6, "PagerRow");
     prev_button = UiKit::button(row, "PrevButton", "<");
     prev_button->set_custom_minimum_size({36, UiKit::BUTTON_HEIGHT});
@@ -83,7 +110,31 @@ void PagedTextView::_ready() {
         },
         this);
     content_scroll->bind_content_container(_body_host);
+    // The band leaves the scroll bar uncovered.
+    more_below_hint->set_offset(Control::SIDE_RIGHT, -float(content_scroll->get_theme_constant("scrollbar_width")));
     _refresh();
+}
+
+void PagedTextView::_process(double) { _update_cut_hints(); }
+
+bool PagedTextView::is_category_button_in_sight(const Button* button) const {
+    if (button == nullptr) return false;
+    const float offset = category_nav_scroll->get_h_scroll();
+    const float width = category_nav_scroll->get_size().x;
+    const float left = button->get_position().x, right = left + button->get_size().x;
+    // Half a pixel of slack: the row is drawn at whole pixels.
+    return left >= offset - 0.5f && right <= offset + width + 0.5f;
+}
+
+void PagedTextView::_update_cut_hints() {
+    for (Button* b : _category_buttons) {
+        const bool in_sight = is_category_button_in_sight(b);
+        const float alpha = in_sight ? 1.0f : 0.0f;
+        if (b->get_modulate().a != alpha) b->set_modulate(Color(1.0f, 1.0f, 1.0f, alpha));
+        if (b->is_disabled() == in_sight) b->set_disabled(!in_sight);
+    }
+    const bool more = !_pages.empty() && content_scroll->get_v_scroll() < content_scroll->get_v_scroll_max() - 0.5f;
+    if (more_below_hint->is_visible() != more) more_below_hint->set_visible(more);
 }
 
 std::string PagedTextView::category_of(const Json& page) {

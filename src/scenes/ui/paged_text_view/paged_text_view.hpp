@@ -6,6 +6,11 @@
 // A page is {title, nav (optional), body}, texts already translated by whoever built it. A page's category
 // is its `nav` when present (an empty nav: no category), else its title; a trailing part in full-width
 // brackets ("（1/2）") is cut off unless the text starts with one.
+//
+// Nothing is shown cut off without a hint: the category row, wider than the view, shows only the buttons
+// that lie wholly in sight (the others wait, hidden and inert, until the row is dragged or a page brings
+// them into view), and while the body goes on below what its scroll area shows, a marker at the area's
+// bottom says so.
 
 #include <string>
 #include <vector>
@@ -28,6 +33,9 @@ public:
     static inline const Color COLOR_ACTIVE{1.0f, 0.9f, 0.55f, 1.0f};
     static inline const Color COLOR_INACTIVE{0.72f, 0.76f, 0.84f, 1.0f};
     static inline const Color COLOR_HOVER{0.95f, 0.92f, 0.75f, 1.0f};
+    // The band over the body's bottom edge while more text lies below: the text fades into the panel
+    // under a small downward arrow.
+    static constexpr float MORE_BELOW_HEIGHT = 12.0f;
 
     PagedTextView();
 
@@ -55,14 +63,21 @@ public:
     Button* prev_button = nullptr;                           // "PrevButton"
     Button* next_button = nullptr;                           // "NextButton"
     Label* page_indicator = nullptr;                         // "PageIndicator"
+    Control* more_below_hint = nullptr;                      // "MoreBelowHint": the body goes on below
+
+    // Whether a category button lies wholly inside the row's visible stretch (and so is shown).
+    bool is_category_button_in_sight(const Button* button) const;
 
     void _ready() override;
+    void _process(double delta) override;
 
 private:
     void _rebuild_categories();
     void _refresh();
     void _update_highlight();
     void _scroll_active_into_view();
+    // Shows the category buttons wholly in sight, hides the rest, and the body's marker while text lies below.
+    void _update_cut_hints();
 
     std::vector<Json> _pages;
     int64_t _index = 0;

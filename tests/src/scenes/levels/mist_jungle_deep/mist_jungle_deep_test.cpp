@@ -208,7 +208,7 @@ TEST(DeepJungleStreamer, TakingTheWorldAwayHandsOverEveryPropOutOfTheTree) {
         DeepWorld w(8080, 3);
         w.streamer->begin();
         w.tree.step(12);
-        // A walk away and back parks props in the pool, beside the live ones and under the pool's root.
+        // A walk away and back parks trees in the pool, under its root.
         w.player->set_global_position(w.streamer->cell_to_world({300, 0}));
         w.tree.step(12);
         w.player->set_global_position(w.streamer->cell_to_world({0, 0}));
@@ -267,10 +267,10 @@ TEST(DeepJungleStreamer, TakingTheWorldAwayHandsOverEveryPropOutOfTheTree) {
     }
 }
 
-// Plain decorations go to the pool with their chunk, as trees do, and decorate the next chunks: a walk
-// away shows some of the very same nodes again elsewhere, and a walk back leaves the world as a fresh
-// load has it (the same forest, as many live nodes).
-TEST(DeepJungleStreamer, DecorationsLeaveWithTheirChunkIntoThePoolAndServeTheNextOnes) {
+// Plain decorations are made with their chunk and freed with it (the pool keeps trees only): a walk away
+// shows none of the same nodes again elsewhere, and a walk back leaves the world as a fresh load has it
+// (the same forest, as many live nodes).
+TEST(DeepJungleStreamer, DecorationsAreMadeWithTheirChunkAndFreedWithIt) {
     DeepWorld w(8080, 2);
     w.streamer->begin();
     w.tree.step(4);
@@ -281,15 +281,12 @@ TEST(DeepJungleStreamer, DecorationsLeaveWithTheirChunkIntoThePoolAndServeTheNex
                 ids.insert(d->get_instance_id().value);
         return ids;
     };
-    // Nodes under the sorted layer less the props parked in the pool (hidden, not processing).
     auto live_nodes = [&w] {
         int count = 0;
         std::vector<Node*> stack{w.ysort};
         while (!stack.empty()) {
             Node* n = stack.back();
             stack.pop_back();
-            const auto* ci = as_canvas_item(n);
-            if (ci != nullptr && !ci->is_visible() && n->get_process_mode() == Node::PROCESS_MODE_DISABLED) continue;
             ++count;
             for (Node* c : n->get_children()) stack.push_back(c);
         }
@@ -304,93 +301,13 @@ TEST(DeepJungleStreamer, DecorationsLeaveWithTheirChunkIntoThePoolAndServeTheNex
     w.tree.step(4);
     const std::set<uint64_t> far = live_decorations();
     ASSERT_FALSE(far.empty());
-    int reused = 0;
-    for (uint64_t id : far) reused += fresh.count(id) != 0;
-    EXPECT_GT(reused, 0) << "the far chunks take their decorations from the pool";
+    for (uint64_t id : far) EXPECT_EQ(fresh.count(id), 0u) << "a far chunk took a decoration of a chunk that went";
+    for (uint64_t id : fresh) EXPECT_EQ(instance_node(ObjectID(id)), nullptr) << "a decoration outlived its chunk";
 
     w.player->set_global_position(w.streamer->cell_to_world({0, 0}));
     w.tree.step(4);
     EXPECT_EQ(forest_print(w), fresh_print);
-    EXPECT_EQ(live_nodes(), fresh_nodes) << "parked props aside, the walk leaves nothing behind";
-}
-
-TEST(DeepJungleStreamer, AnIdleQueueGivesBackTreesBeyondTheKeptNumberAFewAFrame) {
-    SceneTree tree;
-    ItemTemplates::ensure_kinds_registered();
-    auto* root = tree.get_root()->make_child<Node>();
-    PropScenePool pool;
-    pool.setup(root);
-    pool.set_max_for_scene(InfiniteGrasslandStreamer::TREE_SCENE, 100000);
-    std::vector<Node*> made;
-    for (int i = 0; i < 700; ++i) {
-        std::unique_ptr<Node> created;
-        Node* n = pool.acquire(InfiniteGrasslandStreamer::TREE_SCENE, &created);
-        ASSERT_NE(n, nullptr);
-        root->add_child(std::move(created));
-        made.push_back(n);
-    }
-    for (Node* n : made) pool.park(n);
-    ASSERT_EQ(pool.parked_count(InfiniteGrasslandStreamer::TREE_SCENE), 700u);
-    struct Case {
-        size_t keep, most, freed, left;
-    } cases[] = {{512, 64, 64, 636}, {512, 1000, 124, 512}, {512, 64, 0, 512}, {0, 10, 10, 502}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(pool.trim(InfiniteGrasslandStreamer::TREE_SCENE, c.keep, c.most), c.freed);
-        EXPECT_EQ(pool.parked_count(InfiniteGrasslandStreamer::TREE_SCENE), c.left);
-    }
-    EXPECT_EQ(pool.trim("res://nothing", 0, 10), 0u);
-    EXPECT_EQ(root->get_child_count(), 502);
-}
-
-// While chunks still wait to load, the streamer trims the whole pool at once: each scene's bucket down to
-// the kept number, at most a few of each a frame, the running total kept as instances come and go.
-TEST(DeepJungleStreamer, ThePoolTrimsEveryScenesBucketToTheKeptNumberAndKeepsItsTotal) {
-    SceneTree tree;
-    ItemTemplates::ensure_kinds_registered();
-    auto* root = tree.get_root()->make_child<Node>();
-    PropScenePool pool;
-    pool.setup(root);
-    const std::string scenes[] = {InfiniteGrasslandStreamer::TREE_SCENE, InfiniteGrasslandStreamer::TREE2_SCENE};
-    const size_t made_of[] = {300, 100};
-    std::vector<Node*> made;
-    for (int k = 0; k < 2; ++k) {
-        pool.set_max_for_scene(scenes[k], 100000);
-        for (size_t i = 0; i < made_of[k]; ++i) {
-            std::unique_ptr<Node> created;
-            Node* n = pool.acquire(scenes[k], &created);
-            ASSERT_NE(n, nullptr);
-            root->add_child(std::move(created));
-            made.push_back(n);
-        }
-    }
-    EXPECT_EQ(pool.acquired_total(), 400u);
-    for (Node* n : made) pool.park(n);
-    ASSERT_EQ(pool.parked_total(), 400u);
-    struct Case {
-        size_t keep, most, freed, left_tree, left_tree2;
-    } cases[] = {{200, 64, 64, 236, 100}, // only the bucket beyond the kept number gives any back
-                 {200, 1000, 36, 200, 100},
-                 {400, 10, 0, 200, 100}, // at most the kept number in all: nothing
-                 {50, 30, 60, 170, 70},  // a few of each bucket a frame
-                 {0, 1000, 240, 0, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keep);
-        EXPECT_EQ(pool.trim_all(c.keep, c.most), c.freed);
-        EXPECT_EQ(pool.parked_count(scenes[0]), c.left_tree);
-        EXPECT_EQ(pool.parked_count(scenes[1]), c.left_tree2);
-        EXPECT_EQ(pool.parked_total(), c.left_tree + c.left_tree2);
-    }
-    EXPECT_EQ(root->get_child_count(), 0);
-    // Taken from the pool or made new, every instance handed out counts; a parked one taken lowers the total.
-    std::unique_ptr<Node> created;
-    Node* n = pool.acquire(scenes[0], &created);
-    ASSERT_NE(n, nullptr);
-    root->add_child(std::move(created));
-    pool.park(n);
-    EXPECT_EQ(pool.parked_total(), 1u);
-    EXPECT_EQ(pool.acquire(scenes[0], nullptr), n);
-    EXPECT_EQ(pool.parked_total(), 0u);
-    EXPECT_EQ(pool.acquired_total(), 402u);
+    EXPECT_EQ(live_nodes(), fresh_nodes) << "the walk leaves nothing behind among the standing props";
 }
 
 TEST(DeepJungleStreamer, SettingsAreHeldToTheirRanges) {

@@ -15,6 +15,7 @@
 #include "src/components/health_component.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
@@ -190,6 +191,58 @@ TEST_F(Night, TheFifthNightRaisesTheMinotaurScaledToDayFiveAndReadyForLongChases
     EXPECT_EQ(boss->coin_drop_amount, 33);
 }
 
+// The fifth night's minotaur and an ordinary monster both outlive the night. At dawn the monster burns to
+// death within six seconds while the boss takes no tick, carries no burn visual and is never in the burn
+// table; dusk and the next dawn change nothing for it.
+TEST_F(Night, ABossAliveAtDawnTakesNoDayBurnWhileAMonsterBesideItBurnsToDeath) {
+    pave();
+    spawner->set_day(5);
+    spawner->elite_spawn_chance_base = 0.0;
+    spawner->elite_spawn_chance_per_day = 0.0;
+    cycle->is_night = true;
+    spawner->set_active(true);
+    spawner->try_spawn_boss_for_milestone(5);
+    ASSERT_TRUE(spawner->spawn_one());
+    EnemyBossMinotaur* boss = nullptr;
+    Enemy* monster = nullptr;
+    for (Enemy* e : monsters()) {
+        if (auto* m = dynamic_cast<EnemyBossMinotaur*>(e))
+            boss = m;
+        else
+            monster = e;
+    }
+    ASSERT_NE(boss, nullptr);
+    ASSERT_NE(monster, nullptr);
+    const int64_t boss_max = boss->health_component->get_max_health();
+    const ObjectID monster_id = monster->get_instance_id();
+    const ObjectID boss_id = boss->get_instance_id();
+
+    auto boss_untouched = [&](const char* when) {
+        auto* b = dynamic_cast<Enemy*>(ObjectDB::get_instance(boss_id));
+        ASSERT_NE(b, nullptr) << when << ": the boss is gone";
+        EXPECT_TRUE(b->is_damageable()) << when;
+        EXPECT_EQ(b->health_component->get_current_health(), boss_max) << when << ": the boss was burned";
+        EXPECT_FALSE(spawner->is_burning(b)) << when << ": the boss is in the burn table";
+        EXPECT_EQ(BurnDebuffVfx::find(b, BurnDebuffVfx::DAY_NAME), nullptr) << when << ": the boss shows the day burn";
+    };
+    // Dawn, as the level wires it: the cycle turns to day, then the spawner stops spawning.
+    cycle->_process(200.0);
+    ASSERT_FALSE(cycle->is_night);
+    spawner->set_active(false);
+    EXPECT_TRUE(spawner->is_burning(monster));
+    boss_untouched("at dawn");
+    tree.advance(6.0);
+    auto* still = dynamic_cast<Enemy*>(ObjectDB::get_instance(monster_id));
+    EXPECT_TRUE(still == nullptr || !still->is_damageable()) << "the monster beside the boss did not burn to death";
+    boss_untouched("six seconds into the day");
+    EXPECT_TRUE(spawner->is_boss_alive());
+    // Dusk and the next dawn: still nothing for the boss.
+    spawner->set_active(true);
+    spawner->set_active(false);
+    tree.advance(3.0);
+    boss_untouched("the next dawn");
+}
+
 TEST_F(Night, TheTenthNightRaisesTheCasterOffScreenAndItsDeathEndsTheBoss) {
     pave();
     spawner->set_day(10);
@@ -326,6 +379,61 @@ TEST_F(Night, ADayThatTurnsInsideAFrameWarmsAfterItsProcessStep) {
     EXPECT_EQ(turner->warmed_inside_the_frame, before);
     EXPECT_NE(spawner->get_warmed_scenes(), before);
     EXPECT_EQ(spawner->get_warmed_scenes(), spawner->warm_plan());
+}
+
+} // namespace
+
+namespace {
+
+// The island level as the game builds it, its own cycle and spawner wired by the level: the fifth night's
+// minotaur, still standing when the night ends, is left alone by the dawn that burns every monster beside it.
+TEST(IslandLevelDawn, TheFifthNightsBossOutlivesTheDawnThatBurnsTheNightsMonsters) {
+    ItemTemplates::ensure_kinds_registered();
+    RandomNumberGenerator::global().set_seed(5);
+    SceneTree tree;
+    auto made = std::make_unique<ProceduralIslandLevel>();
+    made->generation_seed = 77;
+    ProceduralIslandLevel* level = tree.get_root()->add_child(std::move(made));
+    auto* player = level->find_child("YSort", true)->make_child<Node2D>();
+    player->set_name("Player");
+    player->add_to_group(GameGroups::PLAYER);
+    tree.step(2);
+    DayNightCycle* cycle = level->get_cycle();
+    IslandNightSpawner* spawner = level->get_night_spawner();
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_NE(spawner, nullptr);
+    // A few monsters a night keep the test short. The first night counts as the fourth: its dawn is day 5,
+    // and the fifth night raises its boss among the night's monsters.
+    spawner->max_alive_enemies = 4;
+    cycle->current_day = 4;
+    tree.advance(cycle->night_duration_sec + 1.0);
+    ASSERT_EQ(cycle->current_day, 5);
+    ASSERT_FALSE(cycle->is_night);
+    cycle->skip_to_night();
+    tree.advance(cycle->transition_sec + 0.5);
+    ASSERT_TRUE(cycle->is_night);
+    Enemy* boss = nullptr;
+    for (int frame = 0; frame < 30 * 60 && (boss == nullptr || spawner->get_alive_count() == 0); ++frame) {
+        tree.step(1);
+        for (Node* n : tree.get_nodes_in_group(GameGroups::ISLAND_BOSS))
+            if (auto* e = dynamic_cast<Enemy*>(n); e != nullptr && !e->is_queued_for_deletion()) boss = e;
+    }
+    ASSERT_NE(boss, nullptr) << "the fifth night raised no boss";
+    ASSERT_GT(spawner->get_alive_count(), 0) << "the fifth night brought no monsters beside its boss";
+    const ObjectID boss_id = boss->get_instance_id();
+    const int64_t boss_max = boss->health_component->get_max_health();
+    // The night runs out: dawn of day 6, then six seconds of day.
+    tree.advance(cycle->night_duration_sec + 1.0);
+    ASSERT_FALSE(cycle->is_night);
+    tree.advance(6.0);
+    EXPECT_EQ(spawner->get_alive_count(), 0) << "the night's monsters outlived six seconds of day";
+    auto* standing = dynamic_cast<Enemy*>(ObjectDB::get_instance(boss_id));
+    ASSERT_NE(standing, nullptr) << "the boss did not outlive the dawn";
+    EXPECT_TRUE(standing->is_damageable());
+    EXPECT_EQ(standing->health_component->get_current_health(), boss_max) << "the dawn burned the boss";
+    EXPECT_FALSE(spawner->is_burning(standing));
+    EXPECT_EQ(BurnDebuffVfx::find(standing, BurnDebuffVfx::DAY_NAME), nullptr);
+    EXPECT_TRUE(spawner->is_boss_alive());
 }
 
 } // namespace
