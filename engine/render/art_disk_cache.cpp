@@ -228,8 +228,10 @@ bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vecto
     // Written beside the entry and renamed over it, so a reader meets the old file or the whole new one;
     // a file torn by a crash fails its checks and is written again. A lost entry costs only a rasterising,
     // so nothing is flushed to disk.
-    if (!FileAccess::write_atomic_unflushed(entry, entry_data, nullptr, "." + std::to_string(long(getpid())) + ".tmp"))
-        return false;
+    std::string temp_suffix = std::to_string(long(getpid()));
+    temp_suffix.insert(temp_suffix.begin(), '.');
+    temp_suffix += ".tmp";
+    if (!FileAccess::write_atomic_unflushed(entry, entry_data, nullptr, temp_suffix)) return false;
     g_folder_bytes += entry_bytes - old_bytes;
     return true;
 }

@@ -97,8 +97,13 @@ protected:
         for (const auto& p : hub->get_pending()) out += p.text + "\n";
         return out;
     }
+    // One of the toasts reads `text` whole.
     bool toasted(const std::string& text) const {
-        return ("\n" + toasts()).find("\n" + text + "\n") != std::string::npos;
+        std::string all = toasts(), line = text;
+        all.insert(all.begin(), '\n');
+        line.insert(line.begin(), '\n');
+        line += '\n';
+        return all.find(line) != std::string::npos;
     }
     void TearDown() override {
         FarmWorld::TearDown();
