@@ -21,12 +21,10 @@ constexpr float TOAST_LIST_HALF_WIDTH = 130.0f; // the list stands centred, this
 constexpr float TOAST_TEXT_MIN_WIDTH = 200.0f;  // a toast's text in the centred list
 constexpr float TOAST_SIDE_MIN_WIDTH = 120.0f;  // the narrowest column a toast may take beside a box
 
-// The list's column: its left edge and width in view pixels (the anchors stay at the middle).
+// The list's column in view pixels (the list is anchored at the view's top left: its offsets are its edges).
 void place_list(VBoxContainer* list, float left, float width, float top) {
-    const float middle = Viewport::main().get_size().x * 0.5f;
-    if (list->get_offset(Control::SIDE_LEFT) != left - middle) list->set_offset(Control::SIDE_LEFT, left - middle);
-    if (list->get_offset(Control::SIDE_RIGHT) != left + width - middle)
-        list->set_offset(Control::SIDE_RIGHT, left + width - middle);
+    if (list->get_offset(Control::SIDE_LEFT) != left) list->set_offset(Control::SIDE_LEFT, left);
+    if (list->get_offset(Control::SIDE_RIGHT) != left + width) list->set_offset(Control::SIDE_RIGHT, left + width);
     if (list->get_offset(Control::SIDE_TOP) != top) list->set_offset(Control::SIDE_TOP, top);
 }
 
@@ -51,54 +49,56 @@ GameNotificationHub::GameNotificationHub() {
     auto* list = make_child<VBoxContainer>();
     list->set_name("ToastList");
     GameTheme::apply(list);
-    list->set_anchor(Control::SIDE_LEFT, 0.5f);
-    list->set_anchor(Control::SIDE_RIGHT, 0.5f);
-    list->set_offset(Control::SIDE_LEFT, -TOAST_LIST_HALF_WIDTH);
-    list->set_offset(Control::SIDE_RIGHT, TOAST_LIST_HALF_WIDTH);
-    list->set_offset(Control::SIDE_TOP, TOAST_LIST_TOP);
+    list->set_anchors_preset(Control::PRESET_TOP_LEFT);
     list->set_separation(4);
     list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _list = WeakRef<VBoxContainer>(list);
-    // The toasts stay readable without covering what the player is answering (the open screen's box, or
-    // with none open what stands marked in the scene: a speech bubble, the menu's title): the list moves
-    // right above it or below it, or, where the box leaves no room above or below (the phone), into a
-    // narrower column beside it; it comes back once the way is clear. A box that leaves room nowhere (a
-    // card as wide and high as the window) has the toasts under it: they are not drawn.
-    WeakRef<VBoxContainer> weak(list);
-    KeepClear::watch_every_frame(this, [weak] {
-        VBoxContainer* shown = weak.get();
-        if (shown == nullptr || !shown->is_inside_tree()) return;
-        const Vector2 view = Viewport::main().get_size();
-        const float height = shown->get_combined_minimum_size().y;
-        const float natural_left = view.x * 0.5f - TOAST_LIST_HALF_WIDTH;
-        const float natural_width = 2.0f * TOAST_LIST_HALF_WIDTH;
-        float left = natural_left, width = natural_width, top = TOAST_LIST_TOP;
-        bool clear = true;
-        if (height > 0.0f) {
-            const std::vector<Rect2> boxes = KeepClear::top_boxes(shown);
-            top = KeepClear::clear_top(left, width, height, TOAST_LIST_TOP, boxes, view.y);
-            clear = !KeepClear::meets_any(Rect2(left, top, width, height), boxes);
-            if (!clear) {
-                const Rect2 side = KeepClear::beside(Rect2(natural_left, TOAST_LIST_TOP, natural_width, height),
-                                                     TOAST_SIDE_MIN_WIDTH, boxes, view.x);
-                if (side.size.x > 0.0f) {
-                    left = side.position.x;
-                    width = side.size.x;
-                    top = KeepClear::clear_top(left, width, height, TOAST_LIST_TOP, boxes, view.y);
-                    clear = !KeepClear::meets_any(Rect2(left, top, width, height), boxes);
-                } else {
-                    top = TOAST_LIST_TOP;
-                }
+    _place_toasts();
+    // Placed every frame, again when the view changes size (a frame drawn before the next placement keeps
+    // the list inside the new view) and whenever toasts are mounted (a toast raised after this frame's
+    // placement is drawn fitted to its column).
+    KeepClear::watch_every_frame(this, [this] { _place_toasts(); });
+    Viewport::main().size_changed.connect([this] { _place_toasts(); }, this);
+}
+
+// The toasts stay readable without covering what the player is answering (the open screen's box, or with
+// none open what stands marked in the scene: a speech bubble, the menu's title): the list moves right above
+// it or below it, or, where the box leaves no room above or below (the phone), into a narrower column
+// beside it; it comes back once the way is clear. A box that leaves room nowhere (a card as wide and high
+// as the window) has the toasts under it: they are not drawn.
+void GameNotificationHub::_place_toasts() {
+    VBoxContainer* shown = _list.get();
+    if (shown == nullptr) return;
+    const Vector2 view = Viewport::main().get_size();
+    const float height = shown->get_combined_minimum_size().y;
+    const float natural_left = view.x * 0.5f - TOAST_LIST_HALF_WIDTH;
+    const float natural_width = 2.0f * TOAST_LIST_HALF_WIDTH;
+    float left = natural_left, width = natural_width, top = TOAST_LIST_TOP;
+    bool clear = true;
+    if (height > 0.0f) {
+        const std::vector<Rect2> boxes = KeepClear::top_boxes(shown);
+        top = KeepClear::clear_top(left, width, height, TOAST_LIST_TOP, boxes, view.y);
+        clear = !KeepClear::meets_any(Rect2(left, top, width, height), boxes);
+        if (!clear) {
+            const Rect2 side = KeepClear::beside(Rect2(natural_left, TOAST_LIST_TOP, natural_width, height),
+                                                 TOAST_SIDE_MIN_WIDTH, boxes, view.x);
+            if (side.size.x > 0.0f) {
+                left = side.position.x;
+                width = side.size.x;
+                top = KeepClear::clear_top(left, width, height, TOAST_LIST_TOP, boxes, view.y);
+                clear = !KeepClear::meets_any(Rect2(left, top, width, height), boxes);
+            } else {
+                top = TOAST_LIST_TOP;
             }
         }
-        fit_toasts(shown, width);
-        place_list(shown, left, width, top);
-        Color m = shown->get_modulate();
-        if (const float want = clear ? 1.0f : 0.0f; m.a != want) {
-            m.a = want;
-            shown->set_modulate(m);
-        }
-    });
+    }
+    fit_toasts(shown, width);
+    place_list(shown, left, width, top);
+    Color m = shown->get_modulate();
+    if (const float want = clear ? 1.0f : 0.0f; m.a != want) {
+        m.a = want;
+        shown->set_modulate(m);
+    }
 }
 
 GameNotificationHub::~GameNotificationHub() {
@@ -152,12 +152,14 @@ void GameNotificationHub::_run_deferred_pump() {
 }
 
 void GameNotificationHub::_pump() {
+    if (_pending.empty()) return;
     while (!_pending.empty()) {
         while (int(_active.size()) >= MAX_VISIBLE) _evict_oldest();
         PendingEntry entry = std::move(_pending.front());
         _pending.pop_front();
         _mount_toast(entry);
     }
+    _place_toasts();
 }
 
 void GameNotificationHub::_evict_oldest() {
@@ -172,6 +174,7 @@ void GameNotificationHub::_evict_oldest() {
         _tweens.erase(it);
     }
     panel->remove_meta(TWEEN_META);
+    panel->hide(); // gone at once: the list's placement no longer counts it
     panel->queue_free();
 }
 

@@ -73,6 +73,9 @@ public:
     void _exit_tree() override;
 
 private:
+    // Fits the toasts to their column and places the list where it keeps clear of what the player is
+    // answering, inside the view.
+    void _place_toasts();
     void _schedule_pump();
     void _run_deferred_pump();
     void _pump();

@@ -123,16 +123,7 @@ void CoreUiDevScene::_build_overview_page() {
     dialog->set_anchors_preset(Control::PRESET_TOP_LEFT);
     dialog->set_position({6, 184});
 
-    // Toasts over the settings panel's top edge, and a gain under the counter.
-    if (Node* list =
-            autoload<GameNotificationHub>() ? autoload<GameNotificationHub>()->get_node_or_null("ToastList") : nullptr)
-        if (auto* c = dynamic_cast<Control*>(list)) {
-            c->set_anchor(Control::SIDE_LEFT, 0.0f);
-            c->set_anchor(Control::SIDE_RIGHT, 0.0f);
-            c->set_offset(Control::SIDE_LEFT, 175.0f);
-            c->set_offset(Control::SIDE_RIGHT, 471.0f);
-            c->set_offset(Control::SIDE_TOP, 2.0f);
-        }
+    // Two toasts, which the hub places clear of the question on top, and a gain under the counter.
     GameNotificationHub::toast("背包已满，无法拾取物品。", GameNotificationHub::WARNING, 30.0);
     if (GameNotificationHub* hub = autoload<GameNotificationHub>()) hub->notify_trade_purchase("", 1, 60);
     // Only the scene's own wallet gains coins: the real one belongs to the saved profile.

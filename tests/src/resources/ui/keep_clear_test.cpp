@@ -22,6 +22,7 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
+#include "src/scripts/portrait_screen.hpp"
 
 namespace {
 
@@ -146,6 +147,60 @@ TEST_F(KeepClearTest, ToastsStandBesideATallNarrowBox) {
     tree->step(2);
     EXPECT_NEAR(toast->get_global_rect().get_center().x, 240.0f, 1.0f) << "the toast did not come back";
     EXPECT_GE(toast->get_global_rect().size.x, 220.0f) << "the toast stayed narrow";
+}
+
+// Toasts beside a box that leaves no room above or below them (a settings panel standing on one side, the
+// phone) lie inside the view in every frame drawn: the first ones, one more raised by a timer after the
+// frame's placement ran, and all of them once the view turns upright after it (the marble arcade's view).
+TEST_F(KeepClearTest, ToastsBesideABoxLieInsideTheViewInEveryFrame) {
+    struct Case {
+        const char* name;
+        Rect2 box;
+    };
+    const std::vector<Case> cases = {
+        {"a settings panel on the right", Rect2(170, 50, 306, 220)},
+        {"a settings panel on the left", Rect2(4, 50, 306, 220)},
+        {"the phone", Rect2(172, 24, 136, 222)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.reset();
+        SetUp();
+        auto* hub = tree->get_root()->add_child(std::make_unique<GameNotificationHub>());
+        open_screen(c.box);
+        auto outside = [hub] {
+            const Rect2 view = Viewport::main().get_visible_rect();
+            std::string out;
+            for (PanelContainer* toast : hub->get_active_toasts()) {
+                const Rect2 r = toast->get_global_rect();
+                if (!view.encloses(r))
+                    out += GameNotificationHub::get_toast_text(toast) + " at " + std::to_string(r.position.x) + "," +
+                           std::to_string(r.position.y) + " to " + std::to_string(r.end().x) + "," +
+                           std::to_string(r.end().y) + "; ";
+            }
+            return out;
+        };
+        hub->enqueue("背包已满，无法拾取物品。", GameNotificationHub::WARNING, 30.0);
+        hub->enqueue("购买成功：物品（60 金币）", GameNotificationHub::SUCCESS, 30.0);
+        tree->step(3);
+        ASSERT_EQ(hub->get_active_toasts().size(), 2u);
+        auto* list = dynamic_cast<Control*>(hub->get_node_or_null("ToastList"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_GT(list->get_modulate().a, 0.99f) << "the toasts are not drawn";
+        for (PanelContainer* toast : hub->get_active_toasts())
+            EXPECT_FALSE(toast->get_global_rect().intersects(c.box)) << "a toast covers the box";
+        EXPECT_EQ(outside(), "") << "beside the box";
+        tree->create_timer(0.0)->timeout.connect([hub] {
+            hub->enqueue("该格放不下：请拖到商人空格，或能与物品整堆合并的格子。", GameNotificationHub::WARNING);
+        });
+        tree->step(1);
+        ASSERT_EQ(hub->get_active_toasts().size(), 3u) << "the timer's toast is not shown";
+        EXPECT_EQ(outside(), "") << "in the frame the timer's toast came";
+        tree->create_timer(0.0)->timeout.connect([] { Viewport::main().set_size(PortraitScreen::PORTRAIT_VIEWPORT); });
+        tree->step(1);
+        EXPECT_EQ(outside(), "") << "in the frame the view turned upright";
+    }
+    Viewport::main().reset();
 }
 
 TEST_F(KeepClearTest, ToastsMoveOffAnOpenQuestionAndBack) {

@@ -4,12 +4,18 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/viewport.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/gui.hpp"
 #include "src/resources/items/item_services.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/dev/core_ui.hpp"
@@ -59,5 +65,39 @@ TEST(CoreUiDevSceneTest, EveryPageShowsItsPieces) {
     }
     unsetenv(CoreUiDevScene::PAGE_ENV);
     EXPECT_EQ(ItemServices::player_manager(), nullptr) << "the scene's own wallet leaves with it";
+}
+
+// The overview page's two toasts are drawn whole inside the view, in Chinese and in English (the language
+// read from the settings file as the game reads it).
+TEST(CoreUiDevSceneTest, TheOverviewsToastsLieInsideTheView) {
+    struct SettingsGone {
+        ~SettingsGone() { FileAccess::remove(GameSettings::SETTINGS_PATH); }
+    } settings_gone; // the next test starts in Chinese again
+    for (const char* language : {"zh_CN", "en"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(
+            FileAccess::write_text(GameSettings::SETTINGS_PATH, std::string(R"({"language": ")") + language + R"("})"));
+        {
+            SceneTree tree;
+            auto* locale = tree.get_root()->add_child(std::make_unique<LocaleManager>());
+            locale->set_name(LocaleManager::NODE_NAME);
+            tree.get_root()->add_child(SceneRegistry::instantiate(CoreUiDevScene::SCENE_PATH));
+            tree.step(30);
+            ASSERT_EQ(locale->get_current_locale(), language);
+            auto* hub = autoload<GameNotificationHub>();
+            ASSERT_NE(hub, nullptr);
+            auto* list = dynamic_cast<Control*>(hub->get_node_or_null("ToastList"));
+            ASSERT_NE(list, nullptr);
+            EXPECT_GT(list->get_modulate().a, 0.99f) << "the toasts are not drawn";
+            ASSERT_EQ(hub->get_active_toasts().size(), 2u);
+            const Rect2 view = Viewport::main().get_visible_rect();
+            for (PanelContainer* toast : hub->get_active_toasts()) {
+                const Rect2 r = toast->get_global_rect();
+                EXPECT_TRUE(view.encloses(r))
+                    << GameNotificationHub::get_toast_text(toast) << " stands at " << r.position.x << ","
+                    << r.position.y << " to " << r.end().x << "," << r.end().y;
+            }
+        }
+    }
 }
 } // namespace
