@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 
 #include "engine/core/time.hpp"
@@ -514,6 +515,8 @@ protected:
 // The start's forced write of a day roll or a block reaches the disk before the first frame, and holds
 // every other part as it was saved: none of those services has read its part yet, and none is written.
 TEST_F(DailyAdGameStart, TheStartWritesTheNewDayAtOnceAndEveryOtherPartAsSaved) {
+    // The clock held still, so the start's "now" is the test's whatever second the start falls in.
+    Time::set_unix_time_override(std::floor(Time::get_unix_time()));
     const int64_t now = DailyAdTimeGuard::now_unix();
     const std::string today = DailyAdTimeGuard::get_local_day_key();
     const struct {
