@@ -12,8 +12,6 @@
 
 namespace {
 
-const CombatGearRules* g_rules = nullptr;
-
 // The player manager read through the upgrade interface.
 class PlayerManagerUpgrades : public PermanentUpgradeSource {
 public:
@@ -63,10 +61,8 @@ std::string CombatGearRules::get_item_name(const ItemData& item) const {
 
 const CombatGearRules& CombatGearRules::get() {
     static const CombatGearRules gear_rules;
-    return g_rules != nullptr ? *g_rules : gear_rules;
+    return gear_rules;
 }
-
-void CombatGearRules::set(const CombatGearRules* rules) { g_rules = rules; }
 
 PermanentUpgradeSource* PlayerCombatServices::permanent_upgrades(const Node* from) {
     Node* node = from != nullptr && from->is_inside_tree() ? autoload<Node>(PlayerManager::NODE_NAME) : nullptr;

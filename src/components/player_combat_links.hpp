@@ -81,26 +81,23 @@ public:
 
 // The gear rules the combat numbers use: the gear's own rules (affix, stars and enhancement of a piece or a
 // weapon, the limited bonuses of the gatling and the electric pickaxe), the same that the item tooltip shows,
-// so the stats panel and the tooltip never disagree. Tests put rules of their own in place with `set`.
+// so the stats panel and the tooltip never disagree.
 class CombatGearRules {
 public:
-    virtual ~CombatGearRules() = default;
     // The gatling gun and the electric pickaxe (an affixed wrapper of either too): their combat bonuses are
     // halved or capped (ItemDataTool's limited-weapon rules).
-    virtual bool has_limited_combat_bonus_efficiency(const ItemData& item) const;
-    virtual int64_t get_effective_base_damage(const ItemDataTool& tool) const;
-    virtual int64_t get_effective_defence(const ItemDataEquip& equip) const;
-    virtual double get_equip_damage_reduction(const ItemDataEquip& equip) const;
-    virtual double get_equip_move_speed_mult(const ItemDataEquip& equip) const;
+    bool has_limited_combat_bonus_efficiency(const ItemData& item) const;
+    int64_t get_effective_base_damage(const ItemDataTool& tool) const;
+    int64_t get_effective_defence(const ItemDataEquip& equip) const;
+    double get_equip_damage_reduction(const ItemDataEquip& equip) const;
+    double get_equip_move_speed_mult(const ItemDataEquip& equip) const;
     // The armour piece an inventory item stands for as it is worn: a plain piece itself, an affixed
     // wrapper's copy stamped with its affix, stars and enhancement; none for other items.
-    virtual std::shared_ptr<const ItemDataEquip> resolve_equip(const std::shared_ptr<ItemData>& item) const;
+    std::shared_ptr<const ItemDataEquip> resolve_equip(const std::shared_ptr<ItemData>& item) const;
     // The translated display name with its affix.
-    virtual std::string get_item_name(const ItemData& item) const;
+    std::string get_item_name(const ItemData& item) const;
 
-    // Never null: the rules a test put in place, else the gear's own.
     static const CombatGearRules& get();
-    static void set(const CombatGearRules* rules);
 };
 
 // The services above are reached with autoload<T>() (each interface names its service node).

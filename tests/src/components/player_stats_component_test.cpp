@@ -70,14 +70,6 @@ public:
     double get_attack_speed_mult() const override { return attack; }
 };
 
-// Armour rules that read an affix reduction off the description and count the plain defence (the gear's
-// own rule would count a piece of defence 0 as 1).
-class AffixRules : public CombatGearRules {
-public:
-    int64_t get_effective_defence(const ItemDataEquip& e) const override { return e.defence; }
-    double get_equip_damage_reduction(const ItemDataEquip& e) const override { return e.range_multiplier - 1.0; }
-};
-
 class StatsTest : public ::testing::Test {
 protected:
     SceneTree tree;
@@ -96,17 +88,21 @@ protected:
         stats->stats_changed.connect([this](std::shared_ptr<const PlayerStatSnapshot>) { ++announced; });
         tree.step(1);
     }
-    void TearDown() override { CombatGearRules::set(nullptr); }
     template <class T>
     T* adopt(std::unique_ptr<T> c) {
         c->set_owner(body);
         return body->add_child(std::move(c));
     }
+    // A piece worn with the "blessed" affix (5 % damage reduction at power 1) at the power that gives
+    // `affix_reduction`, so the game's own gear rule reads it.
     void wear(int slot, int64_t defence, double affix_reduction = 0.0) {
         body->equip->ensure_slot_count();
         auto piece = std::make_shared<ItemDataEquipArmor>();
         piece->defence = defence;
-        piece->range_multiplier = 1.0 + affix_reduction;
+        if (affix_reduction > 0.0) {
+            piece->affix_id = "blessed";
+            piece->affix_power_mult = affix_reduction / 0.05;
+        }
         body->equip->slot_datas[size_t(slot)] = std::make_shared<SlotData>();
         body->equip->slot_datas[size_t(slot)]->set_item_data(piece);
     }
@@ -278,13 +274,12 @@ TEST_F(StatsTest, DefenceReductionAndSpeedsFollowTheirOrderOfApplication) {
     };
     const Case cases[] = {
         {"pets raise the sum", 30, 10, 0.2, 0.0, 0.0, 1.0, 48, 0.0, 0.0, 85},
-        {"affixes cap before the set adds", 0, 0, 0.0, 0.9, 0.1, 1.0, 0, 80.0, 0.0, 85},
-        {"affixes under the cap", 0, 0, 0.0, 0.3, 0.1, 1.0, 0, 40.0, 0.0, 85},
+        // A worn piece of no defence still counts 1 by the gear's star rule.
+        {"affixes cap before the set adds", 0, 0, 0.0, 0.9, 0.1, 1.0, 1, 80.0, 0.0, 85},
+        {"affixes under the cap", 0, 0, 0.0, 0.3, 0.1, 1.0, 1, 40.0, 0.0, 85},
         {"a slow shows no negative bonus", 0, 0, 0.0, 0.0, 0.0, 0.5, 0, 0.0, 0.0, 42},
         {"run speed caps at twice", 0, 0, 0.0, 0.0, 0.0, 2.5, 0, 0.0, 150.0, 170},
     };
-    static AffixRules rules;
-    CombatGearRules::set(&rules);
     auto* pets = tree.get_root()->make_child<Pets>();
     auto* sets = tree.get_root()->make_child<Sets>();
     for (const Case& c : cases) {
