@@ -685,23 +685,12 @@ void list_open_folder(int dir, const std::string& prefix, bool recursive, std::v
 }
 } // namespace
 
-std::vector<std::string> FileAccess::list_dir(const DiskPath& folder) {
-    std::vector<std::string> out;
-    if (folder.real.empty()) return out;
-    int dir = -1;
-    if (folder.folder_fd >= 0) {
-        dir = ::openat(folder.folder_fd, folder.in_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } else {
-        dir = ::open(folder.real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (dir >= 0) list_open_folder(dir, "", false, out);
-    std::sort(out.begin(), out.end());
-    return out;
+std::vector<std::string> FileAccess::list_dir(std::string_view path, bool recursive) {
+    return list_dir(resolve(path), recursive);
 }
 
-std::vector<std::string> FileAccess::list_dir(std::string_view path, bool recursive) {
+std::vector<std::string> FileAccess::list_dir(const DiskPath& folder, bool recursive) {
     std::vector<std::string> out;
-    const DiskPath folder = resolve(path);
     if (folder.real.empty()) return out;
     if (folder.folder_fd >= 0) {
         const int dir = ::openat(folder.folder_fd, folder.in_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -81,8 +81,8 @@ public:
     static std::string file_name(const DiskPath& file);
     // The entry `name` inside the folder `folder`.
     static DiskPath child(const DiskPath& folder, std::string_view name);
-    // The entry names of the folder, sorted (as list_dir below, not recursive).
-    static std::vector<std::string> list_dir(const DiskPath& folder);
+    // The entry names of the folder, sorted (as list_dir below).
+    static std::vector<std::string> list_dir(const DiskPath& folder, bool recursive = false);
 
     // Renames within one root and flushes the folder afterwards.
     static bool rename(std::string_view from, std::string_view to, std::string* error = nullptr);

@@ -153,10 +153,10 @@ bool load(const std::string& file, Vector2i asked, Image& out) {
     if (!source_hash(file, hash)) return false;
     // Read through the user folder's handle, as every file of it is.
     const FileAccess::DiskPath entry = FileAccess::resolve(entry_path(file, asked));
-    const int64_t length = FileAccess::file_size(entry);
-    if (length < int64_t(sizeof(Header))) return false;
+    // No entry is longer than its header, the longest key and the largest picture.
+    constexpr int64_t MAX_ENTRY_BYTES = int64_t(sizeof(Header)) + MAX_KEY + int64_t(MAX_SIDE) * MAX_SIDE * 4;
     Bytes bytes;
-    if (FileSafety::read_file(entry, bytes, nullptr, length) != FileSafety::ReadStatus::OK) return false;
+    if (FileSafety::read_file(entry, bytes, nullptr, MAX_ENTRY_BYTES) != FileSafety::ReadStatus::OK) return false;
     Header h{};
     if (bytes.size() < sizeof h) return false;
     std::memcpy(&h, bytes.data(), sizeof h);
