@@ -132,10 +132,9 @@ void ProfileBackupJob::run() {
         const std::string suffix = ".json";
         if (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
             stem.resize(stem.size() - suffix.size());
-        int64_t stamp = ProfileSaveCodec::wall_clock_msec();
-        FileAccess::DiskPath aside = FileAccess::sibling(backup, stem + ".damaged-" + std::to_string(stamp) + suffix);
-        while (FileAccess::exists(aside))
-            aside = FileAccess::sibling(backup, stem + ".damaged-" + std::to_string(++stamp) + suffix);
+        const FileAccess::DiskPath aside = ProfileSaveCodec::unused_stamped_name([&](int64_t stamp) {
+            return FileAccess::sibling(backup, stem + ".damaged-" + std::to_string(stamp) + suffix);
+        });
         std::string error;
         const bool kept = FileAccess::rename(backup, aside, &error);
         ProfileSaveCodec::warn(own, !kept ? "ProfileStorageManager: the unreadable backup " + backup.path +

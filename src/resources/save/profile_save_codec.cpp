@@ -145,10 +145,9 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& 
         // encrypted under the old one can no longer be read (the store keeps them aside), but the game
         // saves again. The old file is renamed beside it, never deleted; a name already taken (two
         // replacements within a millisecond) moves on, so no old key is renamed over.
-        int64_t stamp = wall_clock_msec();
-        FileAccess::DiskPath aside = FileAccess::with_suffix(file, REPLACED_KEY_INFIX + std::to_string(stamp));
-        while (FileAccess::exists(aside))
-            aside = FileAccess::with_suffix(file, REPLACED_KEY_INFIX + std::to_string(++stamp));
+        const FileAccess::DiskPath aside = unused_stamped_name([&file](int64_t stamp) {
+            return FileAccess::with_suffix(file, REPLACED_KEY_INFIX + std::to_string(stamp));
+        });
         std::string kept_error;
         const bool kept = FileAccess::rename(file, aside, &kept_error);
         warn(ctx, std::string("ProfileSaveCodec: the device key file is not ") + std::to_string(KEY_SIZE) +

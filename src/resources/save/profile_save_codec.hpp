@@ -30,6 +30,15 @@ public:
     // Milliseconds since the epoch on the game's wall clock (Time::get_unix_time, which tests can hold
     // still): the stamp in the names of the files kept aside.
     static int64_t wall_clock_msec();
+    // The first of `name_at(stamp)` for the stamps from wall_clock_msec() on that no file holds yet: a name
+    // for a file kept aside that never lands on an older one kept within the same millisecond.
+    template <class NameAt>
+    static FileAccess::DiskPath unused_stamped_name(NameAt&& name_at) {
+        int64_t stamp = wall_clock_msec();
+        FileAccess::DiskPath name = name_at(stamp);
+        while (FileAccess::exists(name)) name = name_at(++stamp);
+        return name;
+    }
     // A save file larger than this is not a profile; it is refused before it is read into memory.
     static constexpr int64_t MAX_FILE_BYTES = int64_t(64) << 20;
 
