@@ -193,10 +193,7 @@ void mysterious_cave_at(GameDriver& d, double fps) {
     ASSERT_TRUE(start_island_from_menu(d));
     const int64_t scrolls = count_in_backpack(SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL);
     ASSERT_GT(scrolls, 0);
-    d.tap_key(Key::KEY_4);
-    Button* use = wait_for_button(d, "确定使用");
-    ASSERT_NE(use, nullptr) << "the scroll asked no question";
-    d.click(use);
+    ASSERT_TRUE(use_from_hot_bar(d, 3));
     MysteriousCaveLevel* cave = wait_for_arena<MysteriousCaveLevel>(d);
     ASSERT_NE(cave, nullptr) << "the scroll did not open the cave";
     EXPECT_EQ(count_in_backpack(SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL), scrolls - 1);

@@ -68,10 +68,14 @@ std::vector<std::string> other_rooms_over(const DrawList& list, const Enemy* bos
 // The floor label is drawn (shown and not faded out).
 bool label_drawn(const Label* label) { return label->is_visible_in_tree() && label->get_modulate().a > 0.0f; }
 
-// Swings at the boss now and then and drinks when low, for `sec`, checking `each_frame` every frame.
-void fight_here(GameDriver& d, Enemy* boss, double sec, const std::function<void()>& each_frame) {
+// Swings at the boss now and then and drinks when low, for `sec` or until the boss is dead or gone,
+// checking `each_frame(boss)` every frame it still stands.
+void fight_here(GameDriver& d, const WeakRef<Enemy>& boss_ref, double sec,
+                const std::function<void(Enemy*)>& each_frame) {
     const int frames = int(sec * 60.0);
-    for (int f = 0; f < frames && boss->active_state != Enemy::State::DEAD; ++f) {
+    for (int f = 0; f < frames; ++f) {
+        Enemy* boss = boss_ref.get();
+        if (boss == nullptr || boss->active_state == Enemy::State::DEAD) return;
         if (f % 40 == 0) {
             d.move_mouse(d.world_to_view(boss->get_global_position()));
             d.mouse_down(d.world_to_view(boss->get_global_position()));
@@ -79,7 +83,7 @@ void fight_here(GameDriver& d, Enemy* boss, double sec, const std::function<void
         if (f % 40 == 4) d.mouse_up(d.world_to_view(boss->get_global_position()));
         if (f % 60 == 0) drink_when_low(d);
         d.frames(1);
-        each_frame();
+        if (Enemy* still = boss_ref.get()) each_frame(still);
     }
 }
 
@@ -103,6 +107,7 @@ TEST(BossRoomView, TheBossShowsWholeInItsRoomAndTheFloorLabelStepsAsideForItsBar
     Label* label = floor->get_layer_label();
     ASSERT_NE(label, nullptr);
     const Vector2 origin = room->get_global_position();
+    const WeakRef<Enemy> boss_ref(boss);
 
     // Against the top wall, the boss coming up from below.
     ASSERT_TRUE(d.walk_around_to(origin + Vector2(BaseRoom::WIDTH * 0.5f, float(BaseRoom::TILE) + 8.0f), 10.0, 20.0));
@@ -110,7 +115,7 @@ TEST(BossRoomView, TheBossShowsWholeInItsRoomAndTheFloorLabelStepsAsideForItsBar
     float highest_top = 1e9f;
     int frame = 0;
     bool shot_top = false;
-    fight_here(d, boss, 10.0, [&] {
+    fight_here(d, boss_ref, 10.0, [&](Enemy* boss) {
         const float top = boss->get_global_position().y - boss->get_drawn_height();
         highest_top = std::min(highest_top, top);
         EXPECT_GE(top, origin.y - 0.5f) << "the boss's head rose out of its room, " << origin.y - top << " px";
@@ -134,7 +139,7 @@ TEST(BossRoomView, TheBossShowsWholeInItsRoomAndTheFloorLabelStepsAsideForItsBar
     d.release_all_keys();
     int bar_in_label_spot = 0;
     std::optional<Key> held;
-    fight_here(d, boss, 12.0, [&] {
+    fight_here(d, boss_ref, 12.0, [&](Enemy* boss) {
         // The player squares up under the boss, a step left or right until it stands straight above, and
         // closes in to strike from just below it.
         const Vector2 rel = boss->get_global_position() - d.player_position();
@@ -161,10 +166,12 @@ TEST(BossRoomView, TheBossShowsWholeInItsRoomAndTheFloorLabelStepsAsideForItsBar
     EXPECT_GT(bar_in_label_spot, 0) << "the boss's bar never came where the floor label stands";
     // Once the bar has passed, the label is back.
     d.walk_around_to(origin + Vector2(BaseRoom::WIDTH * 0.5f, BaseRoom::HEIGHT * 0.5f), 10.0, 5.0);
-    for (int i = 0; i < 600 && boss->health_bar != nullptr &&
-                    boss->health_bar->get_global_rect().grow(8.0f).intersects(label->get_global_rect());
-         ++i)
-        d.frames(1);
+    auto bar_near_label = [&] {
+        Enemy* still = boss_ref.get();
+        return still != nullptr && still->health_bar != nullptr &&
+               still->health_bar->get_global_rect().grow(8.0f).intersects(label->get_global_rect());
+    };
+    for (int i = 0; i < 600 && bar_near_label(); ++i) d.frames(1);
     d.frames(2);
     EXPECT_TRUE(label_drawn(label)) << "the floor label stayed away after the bar had passed";
 }

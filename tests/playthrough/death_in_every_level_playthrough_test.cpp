@@ -197,10 +197,7 @@ void die_on_the_island(GameDriver& d) {
 // The cave's waves, walked into by keys, fell a player who wears nothing; the depth must stop with them.
 void die_in_the_cave(GameDriver& d) {
     ASSERT_TRUE(menu_script::start_island_from_menu(d));
-    d.tap_key(Key::KEY_4);
-    Button* use = menu_script::wait_for_button(d, "确定使用");
-    ASSERT_NE(use, nullptr) << "the scroll asked no question";
-    d.click(use);
+    ASSERT_TRUE(use_from_hot_bar(d, 3));
     MysteriousCaveLevel* cave = wait_for_level<MysteriousCaveLevel>(d);
     ASSERT_NE(cave, nullptr) << "the scroll did not open the cave";
     const float goal_x = DungeonArenaLevel::ROOM_WIDTH + 96.0f;

@@ -471,12 +471,8 @@ TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) 
     ASSERT_GE(staff_from, 0);
     d.tap_key(bring_to_hot_bar(d, staff_from, 7));
     ASSERT_EQ(item_in_slot(7), SPAWN_STAFF);
-    d.attack_at(d.player_position() + Vector2(30.0f, 0.0f), 1, 10);
-    click_action(d, "scarecrow");
-    if (HasFatalFailure()) return;
-    d.frames(10);
-    EnemyScarecrow* dummy = d.find_node<EnemyScarecrow>();
-    ASSERT_NE(dummy, nullptr) << "the staff called up no training dummy";
+    EnemyScarecrow* dummy = call_up_a_dummy(d);
+    ASSERT_NE(dummy, nullptr);
     int64_t dagger_cell = -1;
     if (auto inventory = backpack())
         for (size_t i = 0; i < inventory->slot_datas.size(); ++i)

@@ -140,18 +140,6 @@ double running_speed(GameDriver& d, Vector2 dir) {
     return fastest;
 }
 
-// The spawning staff (in hand) calls up a training dummy where the player stands; answers it.
-EnemyScarecrow* call_up_a_dummy(GameDriver& d) {
-    const auto before = d.find_nodes<EnemyScarecrow>();
-    d.attack_at(d.player_position() + Vector2(0.0f, 30.0f), 1, 10);
-    click_action(d, "scarecrow");
-    d.frames(10);
-    for (EnemyScarecrow* dummy : d.find_nodes<EnemyScarecrow>())
-        if (std::find(before.begin(), before.end(), dummy) == before.end()) return dummy;
-    ADD_FAILURE() << "the staff called up no training dummy";
-    return nullptr;
-}
-
 // Whether the player's body, with room to spare, moves from `from` by `motion` touching nothing a body or a
 // bullet meets (walls, rocks, trees, other bodies).
 bool open_ground(GameDriver& d, Vector2 from, Vector2 motion) {
@@ -255,10 +243,10 @@ TEST(GameWiring, GearTheCrystalKnightSetsRicochetBouncesAPistolShotIntoASecondDu
     const Vector2 start = d.player_position();
     const Vector2 along = open_direction(d, 2.0f * DUMMY_GAP + 10.0f);
     ASSERT_NE(along, Vector2()) << "no open ground on any side of the start";
-    EnemyScarecrow* ahead = call_up_a_dummy(d);
+    EnemyScarecrow* ahead = call_up_a_dummy(d, Vector2(0.0f, 30.0f));
     ASSERT_NE(ahead, nullptr);
     ASSERT_TRUE(d.walk_to(start + along * (2.0f * DUMMY_GAP), 3.0, 8.0));
-    EnemyScarecrow* behind = call_up_a_dummy(d);
+    EnemyScarecrow* behind = call_up_a_dummy(d, Vector2(0.0f, 30.0f));
     ASSERT_NE(behind, nullptr);
     ASSERT_TRUE(d.walk_to(start + along * DUMMY_GAP, 2.0, 8.0));
     d.tap_key(hot_bar_key(0));

@@ -171,12 +171,8 @@ TEST(GameWiring, TheTrainingDummyComesBackWholeAfterACloneChallenge) {
     // The spawning staff calls a dummy up beside the player.
     d.tap_key(hot_bar_key(1));
     d.frames(5);
-    d.attack_at(d.player_position() + Vector2(30.0f, 0.0f), 1, 10);
-    menu_script::click_action(d, "scarecrow");
-    if (HasFatalFailure()) return;
-    EnemyScarecrow* dummy = nullptr;
-    ASSERT_TRUE(d.run_until([&] { return (dummy = d.find_node<EnemyScarecrow>()) != nullptr; }, 2.0))
-        << "the staff called up no dummy";
+    EnemyScarecrow* dummy = call_up_a_dummy(d);
+    ASSERT_NE(dummy, nullptr);
     const ObjectID dummy_id = dummy->get_instance_id();
     ASSERT_TRUE(d.run_until([&] { return dummy->active_state == Enemy::State::IDLE; }, 3.0)) << "it never grew in";
     const uint32_t layer = dummy->get_collision_layer();
@@ -242,6 +238,8 @@ TEST(GameWiring, DeepJungleChestsHoldTheFishingCatalogsBait) {
             for (const auto& slot : table->generate_slots(tier, rng)) {
                 if (slot == nullptr || slot->get_item_data() == nullptr) continue;
                 const std::string path = slot->get_item_data()->get_template_path();
+                EXPECT_FALSE(JungleDeepChestLoot::is_legendary_food(slot->get_item_data().get()))
+                    << "tier " << tier << ": legendary food in a chest, " << path;
                 if (path.find("/items/bait/") == std::string::npos) continue;
                 any = true;
                 ++found[path];

@@ -20,6 +20,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -614,6 +615,34 @@ BlacksmithNpc* walk_up_to_the_blacksmith(GameDriver& d) {
 
 Key hot_bar_key(int64_t cell) { return Key(int(Key::KEY_1) + int(cell)); }
 
+bool use_from_hot_bar(GameDriver& d, int64_t cell) {
+    d.tap_key(hot_bar_key(cell));
+    Button* use = menu_script::wait_for_button(d, "确定使用");
+    if (use == nullptr) {
+        ADD_FAILURE() << "the item in hot-bar cell " << cell << " asked no question";
+        return false;
+    }
+    d.click(use);
+    d.frames(3);
+    return true;
+}
+
+EnemyScarecrow* call_up_a_dummy(GameDriver& d, Vector2 offset) {
+    const std::vector<EnemyScarecrow*> before = d.find_nodes<EnemyScarecrow>();
+    d.attack_at(d.player_position() + offset, 1, 10);
+    menu_script::click_action(d, "scarecrow");
+    EnemyScarecrow* dummy = nullptr;
+    d.run_until(
+        [&] {
+            for (EnemyScarecrow* found : d.find_nodes<EnemyScarecrow>())
+                if (std::find(before.begin(), before.end(), found) == before.end()) dummy = found;
+            return dummy != nullptr;
+        },
+        2.0);
+    if (dummy == nullptr) ADD_FAILURE() << "the staff called up no training dummy";
+    return dummy;
+}
+
 bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets) {
     Game* game = d.find_node<Game>();
     const int64_t before = count_in_backpack(item);
@@ -699,8 +728,7 @@ namespace {
 // clicked. Fails the test (and answers false) when no menu opens or it offers no such option.
 bool click_lords_option(GameDriver& d, const std::string& option, const char* none_offered) {
     d.tap_key(Key::E);
-    d.frames(5);
-    auto* menu = d.find_node<ActionSelectPopup>();
+    auto* menu = d.wait_shown<ActionSelectPopup>(2.0);
     if (menu == nullptr) {
         ADD_FAILURE() << "the island lord opened no menu";
         return false;

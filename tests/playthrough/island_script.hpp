@@ -18,6 +18,7 @@ class BlacksmithNpc;
 class Control;
 class DeepJungleEntrance;
 class Enemy;
+class EnemyScarecrow;
 class InventoryData;
 class InventoryGridPanel;
 class InventoryScreenPanel;
@@ -92,6 +93,12 @@ Key hot_bar_key(int64_t cell);
 // placement takes the item, and clicks; back to the first cell's weapon after. Answers whether one of
 // `item` left the backpack.
 bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets);
+// Takes hot-bar cell `cell` in hand by its number key and clicks the question's "确定使用" (a scroll's);
+// fails the test (and answers false) when no question comes.
+bool use_from_hot_bar(GameDriver& d, int64_t cell);
+// With the spawning staff in hand: a swing at `offset` from the player and the action list's "scarecrow"
+// call up a training dummy there; answers the new dummy (null, the test failed, when none came).
+EnemyScarecrow* call_up_a_dummy(GameDriver& d, Vector2 offset = Vector2(30.0f, 0.0f));
 
 // Clicks the open phone's app button named `button_name` and answers the app it opened (null, the test
 // failed, when the phone shows no such button or nothing opened).

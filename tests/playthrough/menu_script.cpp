@@ -165,15 +165,7 @@ void close_forge_shop(GameDriver& d, const ForgeShop& shop) {
 }
 
 void click_action(GameDriver& d, const std::string& id) {
-    ActionSelectPopup* popup = nullptr;
-    d.run_until(
-        [&] {
-            popup = nullptr;
-            for (auto* p : d.find_nodes<ActionSelectPopup>())
-                if (p->is_visible_in_tree() && !p->is_queued_for_deletion()) popup = p;
-            return popup != nullptr;
-        },
-        2.0);
+    ActionSelectPopup* popup = d.wait_shown<ActionSelectPopup>(2.0);
     ASSERT_NE(popup, nullptr) << "no action list opened";
     const auto& ops = popup->get_operations();
     const auto buttons = popup->get_option_buttons();

@@ -56,19 +56,6 @@ void write_profile() {
     save_profile(profile);
 }
 
-// The hot bar's cell `slot` in hand by its number key, and the question's "确定使用" clicked.
-bool use_from_hot_bar(GameDriver& d, int64_t slot) {
-    d.tap_key(hot_bar_key(slot));
-    Button* use = wait_for_button(d, "确定使用");
-    if (use == nullptr) {
-        ADD_FAILURE() << "the scroll in cell " << slot << " asked no question";
-        return false;
-    }
-    d.click(use);
-    d.frames(3);
-    return true;
-}
-
 size_t list_size(const Json& profile, const char* key) {
     auto it = profile.find(key);
     return it != profile.end() && it->is_array() ? it->size() : 0;
@@ -77,7 +64,7 @@ size_t list_size(const Json& profile, const char* key) {
 } // namespace
 
 TEST(RecallScrollsPlaythrough, TheIslandAndTheDeepJungleRewindAndTheInvasionsDifficultyResets) {
-    write_profile();
+    ASSERT_NO_FATAL_FAILURE(write_profile());
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_island(d));

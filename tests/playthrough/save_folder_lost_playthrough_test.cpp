@@ -62,6 +62,11 @@ private:
 TEST(SaveFolderLostPlaythrough, TheRunSaysOnceThatItSavesNoMoreAndTheWayBackStaysOpen) {
     write_returning_player_profile(2, false);
     const std::string folder = FileAccess::get_user_root();
+    // The folder is made again however the test ends, for the next run's start.
+    struct FolderBack {
+        std::string path;
+        ~FolderBack() { std::filesystem::create_directories(path); }
+    } folder_back{folder};
     {
         GameDriver d;
         ASSERT_EQ(d.boot(), "");
@@ -101,5 +106,4 @@ TEST(SaveFolderLostPlaythrough, TheRunSaysOnceThatItSavesNoMoreAndTheWayBackStay
     // The driver's end is the window's close, whose save is refused as well.
     EXPECT_FALSE(std::filesystem::exists(folder + "/player_inventory_save.json"))
         << "a save landed where the folder was";
-    std::filesystem::create_directories(folder); // for the next run's start
 }

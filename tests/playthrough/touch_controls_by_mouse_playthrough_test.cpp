@@ -100,12 +100,14 @@ TEST(TouchControlsByMouse, TheMousePlaysThePhoneControlsAsAFingerDoes) {
     const int64_t hurt = player->get_current_health();
     const int64_t potions = count_in_backpack(HEALING_POTION);
     ASSERT_GT(potions, 0);
-    d.click(centre_of(control("Recover")));
+    Control* recover = control("Recover");
+    ASSERT_NE(recover, nullptr);
+    d.click(centre_of(recover));
     d.seconds(1.0);
     EXPECT_EQ(count_in_backpack(HEALING_POTION), potions - 1) << "the recover button drank no potion";
     EXPECT_GT(player->get_current_health(), hurt) << "the recover button healed nothing";
 
-    // Backpack: opens the backpack; the button again closes it.
+    // Backpack: opens the backpack (Escape closes it again).
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
     Control* backpack = control("Backpack");
@@ -120,7 +122,9 @@ TEST(TouchControlsByMouse, TheMousePlaysThePhoneControlsAsAFingerDoes) {
     ASSERT_FALSE(game->inventory_interface()->is_visible_in_tree());
 
     // Pause: opens the pause menu.
-    d.click(centre_of(control("Pause")));
+    Control* pause = control("Pause");
+    ASSERT_NE(pause, nullptr);
+    d.click(centre_of(pause));
     d.frames(10);
     EXPECT_TRUE(game->is_pause_menu_open && game->pause_menu != nullptr && game->pause_menu->is_visible_in_tree())
         << "a click on the pause button opened no pause menu";
