@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "profile_test_support.hpp"
+#include "save_fault_test_support.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 
 namespace {
@@ -216,8 +217,7 @@ TEST_F(ProfileSaveCodecTest, EveryReplacedKeyFileIsKeptHoweverFastTheyCome) {
         ASSERT_EQ(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::REPLACED);
     }
     std::set<std::string> kept;
-    for (const std::string& name : FileAccess::list_dir("user://")) {
-        if (name.rfind(".profile_save_device_key.replaced-", 0) != 0) continue;
+    for (const std::string& name : save_fault_test::files_named(".profile_save_device_key.replaced-")) {
         const Bytes key = read_all("user://" + name);
         kept.insert(std::string(key.begin(), key.end()));
     }
@@ -227,18 +227,6 @@ TEST_F(ProfileSaveCodecTest, EveryReplacedKeyFileIsKeptHoweverFastTheyCome) {
 // A key file the system will not hand over (no right to it, too many open files, an I/O error, at its
 // open, its stat or its read) says nothing of its bytes: it is neither replaced nor joined by a new key,
 // an encrypted save reads as refused (naming the key file and the error), and no write replaces the save.
-struct KeyFault {
-    const char* step;
-    int error;
-};
-KeyFault g_key_fault;
-int fail_key_step(const char* step, const char* path) {
-    const std::string_view p(path);
-    const std::string_view name = "/.profile_save_device_key";
-    const bool key = p.size() >= name.size() && p.substr(p.size() - name.size()) == name;
-    return key && std::strcmp(step, g_key_fault.step) == 0 ? g_key_fault.error : 0;
-}
-
 TEST_F(ProfileSaveCodecTest, AKeyFileTheSystemWillNotHandOverIsLeftAsItIs) {
     ScopedOsName phone("Android");
     ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
@@ -248,8 +236,7 @@ TEST_F(ProfileSaveCodecTest, AKeyFileTheSystemWillNotHandOverIsLeftAsItIs) {
     for (const char* step : {"open", "stat", "read"}) {
         for (const int error : {EACCES, EMFILE, EIO}) {
             SCOPED_TRACE(std::string(step) + ", " + std::strerror(error));
-            g_key_fault = KeyFault{step, error};
-            FileSafety::set_step_hook_for_tests(fail_key_step);
+            save_fault_test::fail_step_of(".profile_save_device_key", step, error);
             Bytes key;
             ProfileSaveCodec::ReadFailure failure;
             EXPECT_EQ(ProfileSaveCodec::get_device_key(key, &failure), ProfileSaveCodec::KeyStatus::READ_FAILED);

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -53,6 +52,8 @@ void write_real(const std::string& real, const std::string& bytes) {
 }
 
 using save_fault_test::damaged_saves;
+using save_fault_test::fail_step_of_names_beginning;
+using save_fault_test::files_named;
 using save_fault_test::run_in_child;
 
 class SaveDurabilityTest : public ::testing::Test {
@@ -156,8 +157,8 @@ TEST_F(SaveDurabilityTest, DamagedSaveIsMovedAsideBeforeTheNextWriteReplacesIt) 
             // The backup is as it was: a declined one kept aside under its own name, any other in place.
             std::string backup_now = user->real("player_inventory_save_backup.json");
             if (backup == Backup::GOOD) {
-                for (const std::string& name : FileAccess::list_dir("user://"))
-                    if (name.rfind(ProfileKeys::DECLINED_BACKUP_PREFIX, 0) == 0) backup_now = user->real(name);
+                for (const std::string& name : files_named(ProfileKeys::DECLINED_BACKUP_PREFIX))
+                    backup_now = user->real(name);
             }
             EXPECT_EQ(read_all(backup_now), backup_before);
         }
@@ -267,9 +268,7 @@ TEST_F(SaveDurabilityTest, FailedWriteLogsItsRealCause) {
         // A phone whose device key the system will not hand over (it refuses every open of the key's
         // files) refuses to write an unencrypted save, and makes no key of its own.
         ScopedOsName phone("Android");
-        FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
-            return std::strcmp(step, "open") == 0 && std::strstr(path, ".profile_save_device_key") ? EACCES : 0;
-        });
+        fail_step_of_names_beginning(".profile_save_device_key", "open", EACCES);
         LogCapture log;
         EXPECT_FALSE(store->patch_keys(Json{{"coins", 3}}, true));
         FileSafety::set_step_hook_for_tests(nullptr);

@@ -130,9 +130,7 @@ TEST_F(SaveStartFaults, TheRestoreQuestionIsTheTopScreenAndOnlyAClickAnswersIt) 
 TEST_F(SaveStartFaults, DecliningTheRestoreKeepsTheBackupAsideForGood) {
     for (const bool missing : {true, false}) {
         SCOPED_TRACE(missing ? "the save missing" : "the save damaged");
-        quit();
-        user.reset(); // first: a new folder is made inside the current root
-        user = std::make_unique<ScopedUserDir>();
+        fresh_folder();
         Json backup = long_profile();
         backup[K::SAVE_WRITE_COUNT] = 30;
         write_profile(K::BACKUP_SAVE_PATH, backup);
@@ -146,7 +144,7 @@ TEST_F(SaveStartFaults, DecliningTheRestoreKeepsTheBackupAsideForGood) {
         click(shown_button(offer, LocaleManager::tr("取消")));
         EXPECT_FALSE(offer->is_visible());
         EXPECT_FALSE(store()->is_corruption_fallback());
-        const std::vector<std::string> shown = toasts();
+        const std::vector<std::string> shown = test_toasts::texts();
         quit();
         // Short sessions: a menu start, four saves (the level swaps') and the shutdown's.
         for (int session = 0; session < 8; ++session) {
@@ -184,18 +182,12 @@ TEST_F(SaveStartFaults, ADeclineThatCannotKeepTheBackupAsideStartsNothing) {
     const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
     PanelConfirmDialog* offer = boot_to_restore_question();
     ASSERT_NE(offer, nullptr);
-    g_step_fault = StepFault{K::DECLINED_BACKUP_PREFIX, "rename", EACCES, -1};
-    FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
-        const std::string_view p(path);
-        return std::strcmp(step, "rename") == 0 && p.substr(p.find_last_of('/') + 1).rfind(g_step_fault.name, 0) == 0
-                   ? g_step_fault.error
-                   : 0;
-    });
+    fail_step_of_names_beginning(K::DECLINED_BACKUP_PREFIX, "rename", EACCES);
     click(shown_button(offer, LocaleManager::tr("取消")));
     FileSafety::set_step_hook_for_tests(nullptr);
     EXPECT_TRUE(offer->is_visible()) << "the question did not stand again";
     EXPECT_TRUE(store()->is_corruption_fallback());
-    const std::vector<std::string> shown = toasts();
+    const std::vector<std::string> shown = test_toasts::texts();
     EXPECT_NE(std::find(shown.begin(), shown.end(), LocaleManager::tr(MainMenu::MSG_BACKUP_NOT_KEPT)), shown.end());
     EXPECT_EQ(std::find(shown.begin(), shown.end(), LocaleManager::tr(MainMenu::MSG_BACKUP_DECLINED)), shown.end());
     store()->wait_for_pending_writes();
@@ -241,8 +233,7 @@ TEST_F(SaveStartFaults, ARestoreKilledAtAnyFileCallLeavesTheProgressReadable) {
         int completed_at = -1;
         for (int step = 0; step < 200 && completed_at < 0; ++step) {
             SCOPED_TRACE("killed at file call " + std::to_string(step));
-            user.reset(); // first: a new folder is made inside the current root
-            user = std::make_unique<ScopedUserDir>();
+            fresh_folder(); // no game runs here: the restores run in children
             write_profile(K::BACKUP_SAVE_PATH, long_profile());
             const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
             if (!save_missing) {
@@ -288,31 +279,22 @@ TEST_F(SaveStartFaults, ARestoreKilledAtAnyFileCallLeavesTheProgressReadable) {
 TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
     for (const int error : {EACCES, EMFILE, EIO}) {
         SCOPED_TRACE(std::strerror(error));
-        quit();
-        user.reset(); // first: a new folder is made inside the current root
-        user = std::make_unique<ScopedUserDir>();
+        fresh_folder();
         write_profile(K::SAVE_PATH, long_profile());
         write_profile(K::BACKUP_SAVE_PATH, long_profile());
         const std::string save_before = read_real(real(K::SAVE_PATH));
-        const std::vector<std::string> files_before = FileAccess::list_dir("user://");
+        const auto before = folder();
         fail_opens_of("player_inventory_save.json", error);
         const std::string answer = boot();
         if (tree) tree->step(3);
         quit();
         FileSafety::set_step_hook_for_tests(nullptr);
         // The file, the error in the player's words and what to do; the file layer's own line stays in the log.
-        EXPECT_NE(answer.find(FileAccess::globalize(K::SAVE_PATH)), std::string::npos) << answer;
-        EXPECT_NE(answer.find(plain_words(error)), std::string::npos) << answer;
+        expect_stop_message(answer, K::SAVE_PATH, error);
         EXPECT_NE(answer.find("再启动"), std::string::npos) << answer;
-        EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
         EXPECT_EQ(read_real(real(K::SAVE_PATH)), save_before);
         EXPECT_TRUE(damaged_saves().empty());
-        std::vector<std::string> files_after = FileAccess::list_dir("user://");
-        std::erase_if(files_after,
-                      [](const std::string& n) { return n == ".game_running.lock" || n == "settings.json"; });
-        std::vector<std::string> expected = files_before;
-        std::erase_if(expected, [](const std::string& n) { return n == ".game_running.lock" || n == "settings.json"; });
-        EXPECT_EQ(files_after, expected);
+        EXPECT_TRUE(folder() == before) << "the folder changed";
     }
 }
 
@@ -328,16 +310,12 @@ TEST_F(SaveStartFaults, ABackupThatCannotBeReadStopsTheStartAndNothingIsWritten)
             for (const int error : {EACCES, EMFILE, EIO}) {
                 SCOPED_TRACE(std::string(phone ? "phone, " : "desktop, ") +
                              (save_missing ? "the save missing, " : "the save damaged, ") + std::strerror(error));
-                quit();
-                user.reset(); // first: a new folder is made inside the current root
-                user = std::make_unique<ScopedUserDir>();
+                fresh_folder();
                 std::unique_ptr<PhoneProfile> phone_profile;
                 if (phone) phone_profile = std::make_unique<PhoneProfile>();
                 write_profile(K::BACKUP_SAVE_PATH, long_profile());
                 if (!save_missing) std::ofstream(real(K::SAVE_PATH), std::ios::binary) << damaged;
-                std::vector<std::pair<std::string, std::string>> before;
-                for (const std::string& name : FileAccess::list_dir("user://"))
-                    before.emplace_back(name, read_real(user->real(name)));
+                const auto before = folder();
                 fail_opens_of("player_inventory_save_backup.json", error, 1);
                 const std::string answer = boot();
                 if (tree) tree->step(5);
@@ -345,16 +323,9 @@ TEST_F(SaveStartFaults, ABackupThatCannotBeReadStopsTheStartAndNothingIsWritten)
                 FileSafety::set_step_hook_for_tests(nullptr);
                 // The backup is named as the backup, the error in the player's words, nothing of the file
                 // layer's own line; and it says that the save and the backup are both left as they are.
-                EXPECT_NE(answer.find(FileAccess::globalize(K::BACKUP_SAVE_PATH)), std::string::npos) << answer;
-                EXPECT_NE(answer.find(plain_words(error)), std::string::npos) << answer;
+                expect_stop_message(answer, K::BACKUP_SAVE_PATH, error);
                 EXPECT_NE(answer.find("存档和备份都保持原样"), std::string::npos) << answer;
-                EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
-                std::vector<std::pair<std::string, std::string>> after;
-                for (const std::string& name : FileAccess::list_dir("user://")) {
-                    if (name == ".game_running.lock" || name == "settings.json") continue;
-                    after.emplace_back(name, read_real(user->real(name)));
-                }
-                EXPECT_EQ(after, before) << "the folder changed";
+                EXPECT_TRUE(folder() == before) << "the folder changed";
                 // The next start reads the backup and offers it.
                 ASSERT_EQ(boot(), "");
                 tree->step(5);
@@ -499,9 +470,7 @@ TEST_F(SaveStartFaults, AWriteOnItsWayNeverLandsInAFolderThisCopyNoLongerHolds) 
     const std::string second_copys = "{\"coins\": 36036, \"save_write_count\": 36, \"version\": 1}";
     for (const bool made_again : {true, false}) {
         SCOPED_TRACE(made_again ? "the folder deleted and made again by a second copy" : "the folder deleted");
-        quit();
-        user.reset(); // first: a new folder is made inside the current root
-        user = std::make_unique<ScopedUserDir>();
+        fresh_folder();
         write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 1000}, {K::SAVE_WRITE_COUNT, 33}});
         ASSERT_EQ(boot(), "");
         tree->step(3);
@@ -534,7 +503,7 @@ TEST_F(SaveStartFaults, AWriteOnItsWayNeverLandsInAFolderThisCopyNoLongerHolds) 
         FileSafety::set_step_hook_for_tests(nullptr);
         // The player is told once that this run saves no more, and not that a save failed for the storage.
         tree->step(2);
-        const std::vector<std::string> shown = toasts();
+        const std::vector<std::string> shown = test_toasts::texts();
         EXPECT_EQ(std::count(shown.begin(), shown.end(), LocaleManager::tr(ProfileStorageManager::MSG_FOLDER_LOST)), 1);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), LocaleManager::tr(ProfileStorageManager::MSG_WRITE_FAILED)),
                   0);
@@ -568,9 +537,7 @@ TEST_F(SaveStartFaults, ANewerOrUnknownVersionIsRefusedAndLeftAsItIs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        quit();
-        user.reset(); // first: a new folder is made inside the current root
-        user = std::make_unique<ScopedUserDir>();
+        fresh_folder();
         write_profile(K::SAVE_PATH, c.profile);
         const std::string before = read_real(real(K::SAVE_PATH));
         const std::string answer = boot();

@@ -36,10 +36,8 @@ using namespace save_start_test;
 
 // The saves kept aside because the device's key no longer reads them, oldest first.
 std::vector<std::string> other_key_saves() {
-    std::vector<std::string> out;
-    for (const std::string& name : FileAccess::list_dir("user://"))
-        if (name.rfind(K::OTHER_KEY_SAVE_PREFIX, 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".json")
-            out.push_back(name);
+    std::vector<std::string> out = files_named(K::OTHER_KEY_SAVE_PREFIX);
+    std::erase_if(out, [](const std::string& name) { return !name.ends_with(".json"); });
     return out;
 }
 
@@ -86,9 +84,7 @@ TEST_F(SaveStartFaults, AKeyFileTheSystemWillNotHandOverStopsTheStartAndNothingC
     } cases[] = {{"open", EACCES}, {"open", EMFILE}, {"open", EIO}, {"stat", EIO}, {"read", EIO}, {"read", EACCES}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.step) + ", " + std::strerror(c.error));
-        quit();
-        user.reset(); // first: a new folder is made inside the current root
-        user = std::make_unique<ScopedUserDir>();
+        fresh_folder();
         write_profile(K::SAVE_PATH, long_profile());
         write_profile(K::BACKUP_SAVE_PATH, long_profile());
         const auto before = folder();
@@ -97,9 +93,7 @@ TEST_F(SaveStartFaults, AKeyFileTheSystemWillNotHandOverStopsTheStartAndNothingC
         if (tree) tree->step(5);
         quit();
         FileSafety::set_step_hook_for_tests(nullptr);
-        EXPECT_NE(answer.find(FileAccess::globalize(ProfileSaveCodec::DEVICE_KEY_PATH)), std::string::npos) << answer;
-        EXPECT_NE(answer.find(plain_words(c.error)), std::string::npos) << answer;
-        EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
+        expect_stop_message(answer, ProfileSaveCodec::DEVICE_KEY_PATH, c.error);
         EXPECT_TRUE(folder() == before) << "the folder changed";
         ASSERT_EQ(boot(), "");
         tree->step(5);
@@ -141,9 +135,7 @@ TEST_F(SaveStartFaults, ADamagedSaveUnderTheDevicesKeyIsKeptAsADamagedCopy) {
     PhoneProfile phone;
     for (const bool padding : {false, true}) {
         SCOPED_TRACE(padding ? "the padding broken" : "a middle block garbled");
-        quit();
-        user.reset(); // first: a new folder is made inside the current root
-        user = std::make_unique<ScopedUserDir>();
+        fresh_folder();
         write_profile(K::SAVE_PATH, long_profile());
         std::string bytes = read_real(real(K::SAVE_PATH));
         const size_t blocks = (bytes.size() - ProfileSaveCodec::MAGIC_SIZE - ProfileSaveCodec::IV_SIZE) / 16;
@@ -187,9 +179,7 @@ TEST_F(SaveStartFaults, AnAccountSwitchKeepsTheOldAccountsSaveAndBackupAside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        quit();
-        user.reset(); // first: a new folder is made inside the current root
-        user = std::make_unique<ScopedUserDir>();
+        fresh_folder();
         Json save = long_profile();
         save[K::SAVE_WRITE_COUNT] = 56;
         save[K::SAVE_UNIONID] = "union-a";
@@ -219,19 +209,13 @@ TEST_F(SaveStartFaults, AnAccountSwitchKeepsTheOldAccountsSaveAndBackupAside) {
         ASSERT_GE(ProfileStorageManager::saved_write_count(read_profile(K::SAVE_PATH)), 56);
         // A rename's step names the file it renames to: the names of the switch's files all begin so.
         if (*c.file != '\0') {
-            g_step_fault = StepFault{c.file, c.step, EACCES, -1};
-            FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
-                if (std::strcmp(step, g_step_fault.step) != 0) return 0;
-                const std::string_view p(path);
-                const size_t slash = p.find_last_of('/');
-                return p.substr(slash + 1).rfind(g_step_fault.name, 0) == 0 ? g_step_fault.error : 0;
-            });
+            fail_step_of_names_beginning(c.file, c.step, EACCES);
         }
         click(question->confirm_button);
         FileSafety::set_step_hook_for_tests(nullptr);
         if (*c.file != '\0') {
             EXPECT_EQ(tree->get_current_scene(), login);
-            const std::vector<std::string> shown = toasts();
+            const std::vector<std::string> shown = test_toasts::texts();
             EXPECT_NE(std::find(shown.begin(), shown.end(), LocaleManager::tr(LoginScreen::MSG_CLEAR_FAILED)),
                       shown.end())
                 << "the failed switch was not reported";

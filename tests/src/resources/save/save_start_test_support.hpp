@@ -1,16 +1,14 @@
 #pragma once
 // The game's own start on a user folder as a fault leaves it, for the save start tests: the start into a
-// scene and its shutdown, the folder's files, the toasts shown, a fault injected at one step of the file
-// layer (an open, a stat, a read, a rename) of one file, and a long profile to lose.
+// scene and its shutdown, a fresh folder, the folder's files, the message of a stopped start, and a long
+// profile to lose. The faults at the file layer's steps are save_fault_test's.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +19,6 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "platform/adverts/advert_services.hpp"
 #include "src/game_boot.hpp"
@@ -31,10 +28,10 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/save/save_fault_test_support.hpp"
-#include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_test_support.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+#include "tests/support/toast_texts.hpp"
 
 namespace save_start_test {
 
@@ -48,6 +45,11 @@ inline std::string read_real(const std::string& real) {
 }
 
 using save_fault_test::damaged_saves;
+using save_fault_test::fail_opens_of;
+using save_fault_test::fail_step_of;
+using save_fault_test::fail_step_of_names_beginning;
+using save_fault_test::files_named;
+using save_fault_test::names_file;
 using save_fault_test::run_in_child;
 
 // The phone profile for the length of a test: its start brings in the advert stand-in, which the other
@@ -58,33 +60,6 @@ struct PhoneProfile {
     ~PhoneProfile() { AdvertServices::set(adverts); }
 };
 
-// The file layer's hook for these tests: the step `step` (an open, a stat, a read, a rename) of the file
-// whose name ends `g_step_fault.name` fails with `error`, `times` more times (-1: every time).
-struct StepFault {
-    std::string name;
-    const char* step = "open";
-    int error = 0;
-    int times = -1;
-};
-inline StepFault g_step_fault;
-inline bool names_file(const char* path, std::string_view name) {
-    const std::string_view p(path);
-    return p.size() > name.size() && p.substr(p.size() - name.size()) == name && p[p.size() - name.size() - 1] == '/';
-}
-inline int fail_named_step(const char* step, const char* path) {
-    if (std::strcmp(step, g_step_fault.step) != 0 || g_step_fault.times == 0 || !names_file(path, g_step_fault.name))
-        return 0;
-    if (g_step_fault.times > 0) --g_step_fault.times;
-    return g_step_fault.error;
-}
-inline void fail_step_of(std::string name, const char* step, int error, int times = -1) {
-    g_step_fault = StepFault{std::move(name), step, error, times};
-    FileSafety::set_step_hook_for_tests(fail_named_step);
-}
-inline void fail_opens_of(std::string name, int error, int times = -1) {
-    fail_step_of(std::move(name), "open", error, times);
-}
-
 // The player's words for the system's errors the start-stop message gives.
 inline const char* plain_words(int error) {
     switch (error) {
@@ -93,6 +68,14 @@ inline const char* plain_words(int error) {
     case EIO: return "磁盘读取出错";
     default: return "";
     }
+}
+
+// The message a start stopped on `path` answers: the file, the error in the player's words, nothing of the
+// file layer's own line.
+inline void expect_stop_message(const std::string& answer, const char* path, int error) {
+    EXPECT_NE(answer.find(FileAccess::globalize(path)), std::string::npos) << answer;
+    EXPECT_NE(answer.find(plain_words(error)), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("FileAccess"), std::string::npos) << answer;
 }
 
 // A long profile: level 40, twelve pets, coins, written 500 times.
@@ -131,6 +114,12 @@ protected:
         if (!tree) return;
         game_shutdown(*tree);
         tree.reset();
+    }
+    // A new empty folder, the game shut down on the old one first.
+    void fresh_folder() {
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
     }
     ProfileStorageManager* store() const { return autoload<ProfileStorageManager>(); }
     std::string real(const char* user_path) const { return user->real(std::string(user_path).substr(7)); }
@@ -173,17 +162,7 @@ protected:
         }
         return offer;
     }
-    // The texts of the toasts waiting or on screen.
-    std::vector<std::string> toasts() const {
-        std::vector<std::string> out;
-        if (auto* hub = autoload<GameNotificationHub>()) {
-            for (const auto& pending : hub->get_pending()) out.push_back(pending.text);
-            for (PanelContainer* panel : hub->get_active_toasts())
-                out.push_back(GameNotificationHub::get_toast_text(panel));
-        }
-        return out;
-    }
-    // Every file of the folder with its bytes, the lock and the settings aside.
+    // Every file of the folder with its bytes, the lock, the settings and the art cache aside.
     std::vector<std::pair<std::string, std::string>> folder() const {
         std::vector<std::pair<std::string, std::string>> out;
         for (const std::string& name : FileAccess::list_dir("user://")) {
@@ -193,13 +172,5 @@ protected:
         return out;
     }
 };
-
-// The names of the folder's files that begin with `prefix`, oldest first.
-inline std::vector<std::string> files_named(const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& name : FileAccess::list_dir("user://"))
-        if (name.rfind(prefix, 0) == 0) out.push_back(name);
-    return out;
-}
 
 } // namespace save_start_test
