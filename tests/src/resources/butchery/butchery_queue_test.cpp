@@ -5,7 +5,6 @@
 #include <set>
 
 #include "engine/core/log.hpp"
-#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/fishing/fish_catalog.hpp"
@@ -16,6 +15,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
 #include "tests/src/resources/cooking/cooking_test_support.hpp"
+#include "tests/support/toast_texts.hpp"
 
 using namespace cooking_test;
 
@@ -240,19 +240,12 @@ TEST_F(ButcheryQueueTest, EntriesTheGameCannotButcherRunAndAreRefusedAtTheirEnd)
     EXPECT_EQ(patch[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB]["entry"].dump(), job_entry.dump());
 
     // Frame by frame, every notice noted as it comes (each shows for three seconds only).
-    std::set<std::string> notices;
-    auto* hub = autoload<GameNotificationHub>();
-    ASSERT_NE(hub, nullptr);
+    ASSERT_NE(autoload<GameNotificationHub>(), nullptr);
     const double longest =
         2 * LivestockButcheryService::BUTCHERY_TIME_MAX_SEC + 11 * ButcheryEconomy::BUTCHERY_TIME_MAX_SEC;
-    for (int i = 0; i < int(longest / FRAME) && queue()->is_queue_processing(); ++i) {
-        tree->step(1, FRAME);
-        for (const auto& p : hub->get_pending()) notices.insert(p.text);
-        for (const PanelContainer* toast : hub->get_active_toasts())
-            notices.insert(GameNotificationHub::get_toast_text(toast));
-    }
-    std::string all;
-    for (const std::string& n : notices) all += n + "\n";
+    const std::set<std::string> notices = test_toasts::seen_while(
+        *tree, [this] { return queue()->is_queue_processing(); }, int(longest / FRAME), FRAME);
+    const std::string all = test_toasts::lines(notices);
     EXPECT_FALSE(queue()->is_queue_processing());
     EXPECT_TRUE(queue()->get_fish_queue().empty());
     EXPECT_TRUE(queue()->get_livestock_queue().empty());

@@ -23,6 +23,7 @@
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 #include "src/scripts/portrait_screen.hpp"
+#include "tests/support/toast_texts.hpp"
 
 namespace {
 
@@ -168,18 +169,6 @@ TEST_F(KeepClearTest, ToastsBesideABoxLieInsideTheViewInEveryFrame) {
         SetUp();
         auto* hub = tree->get_root()->add_child(std::make_unique<GameNotificationHub>());
         open_screen(c.box);
-        auto outside = [hub] {
-            const Rect2 view = Viewport::main().get_visible_rect();
-            std::string out;
-            for (PanelContainer* toast : hub->get_active_toasts()) {
-                const Rect2 r = toast->get_global_rect();
-                if (!view.encloses(r))
-                    out += GameNotificationHub::get_toast_text(toast) + " at " + std::to_string(r.position.x) + "," +
-                           std::to_string(r.position.y) + " to " + std::to_string(r.end().x) + "," +
-                           std::to_string(r.end().y) + "; ";
-            }
-            return out;
-        };
         hub->enqueue("背包已满，无法拾取物品。", GameNotificationHub::WARNING, 30.0);
         hub->enqueue("购买成功：物品（60 金币）", GameNotificationHub::SUCCESS, 30.0);
         tree->step(3);
@@ -189,16 +178,16 @@ TEST_F(KeepClearTest, ToastsBesideABoxLieInsideTheViewInEveryFrame) {
         EXPECT_GT(list->get_modulate().a, 0.99f) << "the toasts are not drawn";
         for (PanelContainer* toast : hub->get_active_toasts())
             EXPECT_FALSE(toast->get_global_rect().intersects(c.box)) << "a toast covers the box";
-        EXPECT_EQ(outside(), "") << "beside the box";
+        EXPECT_EQ(test_toasts::outside_view(hub), "") << "beside the box";
         tree->create_timer(0.0)->timeout.connect([hub] {
             hub->enqueue("该格放不下：请拖到商人空格，或能与物品整堆合并的格子。", GameNotificationHub::WARNING);
         });
         tree->step(1);
         ASSERT_EQ(hub->get_active_toasts().size(), 3u) << "the timer's toast is not shown";
-        EXPECT_EQ(outside(), "") << "in the frame the timer's toast came";
+        EXPECT_EQ(test_toasts::outside_view(hub), "") << "in the frame the timer's toast came";
         tree->create_timer(0.0)->timeout.connect([] { Viewport::main().set_size(PortraitScreen::PORTRAIT_VIEWPORT); });
         tree->step(1);
-        EXPECT_EQ(outside(), "") << "in the frame the view turned upright";
+        EXPECT_EQ(test_toasts::outside_view(hub), "") << "in the frame the view turned upright";
     }
     Viewport::main().reset();
 }

@@ -6,7 +6,6 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
-#include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -24,6 +23,7 @@
 #include "src/scenes/ui/input_dialog/input_dialog.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "tests/support/toast_texts.hpp"
 
 namespace {
 template <class T>
@@ -90,13 +90,7 @@ TEST(CoreUiDevSceneTest, TheOverviewsToastsLieInsideTheView) {
             ASSERT_NE(list, nullptr);
             EXPECT_GT(list->get_modulate().a, 0.99f) << "the toasts are not drawn";
             ASSERT_EQ(hub->get_active_toasts().size(), 2u);
-            const Rect2 view = Viewport::main().get_visible_rect();
-            for (PanelContainer* toast : hub->get_active_toasts()) {
-                const Rect2 r = toast->get_global_rect();
-                EXPECT_TRUE(view.encloses(r))
-                    << GameNotificationHub::get_toast_text(toast) << " stands at " << r.position.x << ","
-                    << r.position.y << " to " << r.end().x << "," << r.end().y;
-            }
+            EXPECT_EQ(test_toasts::outside_view(hub), "");
         }
     }
 }

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "engine/core/rng.hpp"
-#include "engine/physics/collision_shape_2d.hpp"
-#include "engine/physics/shape_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -171,13 +169,12 @@ TEST_F(TovrinTest, ThePlayersWeaponsStrikeTheEvilBodyAndTheMonstersAttacksTheRig
         bool struck_by_monster;
     };
     const Vector2 at = owner_at() + Vector2(200.0f, 120.0f);
-    // A hit area reaching round `at`, made whole before it joins the tree (it takes its shape then).
+    // A hit area reaching 40 px round `at` on the given layers (its shape in place as it joins the tree,
+    // where it takes it).
     auto area_at = [&](Node* holder, uint32_t layer, uint32_t mask) {
-        auto area = std::make_unique<HitArea2D>();
-        area->set_collision_layer(layer);
-        area->set_collision_mask(mask);
-        area->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(40.0f));
-        HitArea2D* a = holder->add_child(std::move(area));
+        HitArea2D* a = combat_test::add_hit_area(holder, 10, {}, 40.0f);
+        a->set_collision_layer(layer);
+        a->set_collision_mask(mask);
         a->set_global_position(at);
         return a;
     };
@@ -342,13 +339,14 @@ TEST_F(TovrinTest, ARighteousBodyStrikesAMonsterOnceEveryHalfSecond) {
 // ------------------------------------------------------------------------------------------ the end
 
 TEST_F(TovrinTest, ItEndsOnceWhenItsHealthRunsOutFinishIsCalledOrItsOwnerIsGone) {
-    enum class End { HEALTH, FINISH, OWNER_FREED, OWNER_QUEUED };
+    enum class End { HEALTH, FINISH, OWNER_QUEUED_FREE, OWNER_REMOVED_AND_FREED };
     struct Case {
         const char* name;
         End end;
     };
     for (const Case& c : {Case{"health runs out", End::HEALTH}, Case{"finish twice", End::FINISH},
-                          Case{"owner freed", End::OWNER_QUEUED}, Case{"owner removed", End::OWNER_FREED}}) {
+                          Case{"owner queued for freeing", End::OWNER_QUEUED_FREE},
+                          Case{"owner taken out of the level and freed at once", End::OWNER_REMOVED_AND_FREED}}) {
         SCOPED_TRACE(c.name);
         if (player == nullptr) SetUp(); // a new level and owner
         Tovrin* t = body(Side::EVIL, owner_at() + Vector2(200.0f, 0.0f));
@@ -376,17 +374,17 @@ TEST_F(TovrinTest, ItEndsOnceWhenItsHealthRunsOutFinishIsCalledOrItsOwnerIsGone)
             t->finish();
             t->finish();
             break;
-        case End::OWNER_QUEUED:
+        case End::OWNER_QUEUED_FREE:
             player->queue_free();
             player = nullptr;
             tree.step(1);
             break;
-        case End::OWNER_FREED:
+        case End::OWNER_REMOVED_AND_FREED:
             level->remove_child(player);
             player = nullptr;
             break;
         }
-        if (c.end == End::OWNER_FREED) {
+        if (c.end == End::OWNER_REMOVED_AND_FREED) {
             EXPECT_EQ(finished, 0) << "it ends at its next physics step";
         }
         tree.step(1);

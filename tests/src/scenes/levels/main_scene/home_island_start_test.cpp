@@ -11,13 +11,10 @@
 #include <string>
 
 #include "engine/core/json.hpp"
-#include "engine/input/input.hpp"
-#include "engine/input/input_events.hpp"
 #include "engine/main/launch_options.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/ui/container.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -48,6 +45,8 @@
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/farm_workshop/farm_animal_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
+#include "tests/support/input_events.hpp"
+#include "tests/support/toast_texts.hpp"
 
 namespace {
 
@@ -285,26 +284,18 @@ TEST_F(HomeIslandStart, QueuedJobsTheGameCannotButcherAreRefusedAtTheirEnd) {
     write_save(profile);
     start();
     auto* queue = autoload<ButcheryQueueManager>();
-    auto* hub = autoload<GameNotificationHub>();
-    ASSERT_NE(hub, nullptr);
+    ASSERT_NE(autoload<GameNotificationHub>(), nullptr);
     EXPECT_EQ(queue->get_fish_queue().size() + queue->get_livestock_queue().size() +
                   (queue->get_active_job().active ? 1 : 0),
               4u)
         << "every entry read back";
-    std::set<std::string> notices;
     auto waiting = [queue] {
         return queue->is_queue_processing() || !queue->get_fish_queue().empty() ||
                !queue->get_livestock_queue().empty();
     };
-    for (int i = 0; i < 60 * 90 && waiting(); ++i) {
-        tree->step(1, 1.0 / 60.0);
-        for (const auto& p : hub->get_pending()) notices.insert(p.text);
-        for (const PanelContainer* toast : hub->get_active_toasts())
-            notices.insert(GameNotificationHub::get_toast_text(toast));
-    }
+    const std::set<std::string> notices = test_toasts::seen_while(*tree, waiting, 60 * 90, 1.0 / 60.0);
     EXPECT_FALSE(waiting());
-    std::string all;
-    for (const std::string& n : notices) all += n + "\n";
+    const std::string all = test_toasts::lines(notices);
     for (const char* reason : {ButcheryService::MSG_INVALID_SLOT, ButcheryService::MSG_INVALID_REQUEST})
         EXPECT_TRUE(notices.count(
             TextFormat::fill(LocaleManager::tr(ButcheryQueueManager::MSG_JOB_SKIPPED),
@@ -439,36 +430,20 @@ TEST_F(HomeIslandStart, HenRowsOfEverySlotLayAndAreCollectedAsSaved) {
     // The farm panel, as the farmhouse opens it; its hen tab by a click.
     autoload<GameEvents>()->emit_farm_open_requested();
     seconds(0.2);
-    FarmWorkshop* panel = nullptr;
-    std::function<void(Node*)> find = [&](Node* n) {
-        if (auto* p = dynamic_cast<FarmWorkshop*>(n); p && panel == nullptr) panel = p;
-        for (Node* c : n->get_children()) find(c);
-    };
-    find(tree->get_root());
+    FarmWorkshop* panel = tree->get_root()->find_child_of_type<FarmWorkshop>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->is_visible()) << "the farmhouse's request opened no farm panel";
-    // A left click where the pointer is moved to, through the game's input and the interface's hit test.
-    auto click_at = [this](Vector2 at) {
-        InputEventMouseMotion move;
-        move.position = at;
-        Input::get_singleton().parse_input_event(move);
-        InputEventMouseButton down(MouseButton::LEFT, true, at);
-        Input::get_singleton().parse_input_event(down);
-        seconds(0.05);
-        InputEventMouseButton up(MouseButton::LEFT, false, at);
-        Input::get_singleton().parse_input_event(up);
-        seconds(0.05);
-    };
+    // Left clicks where the pointer is moved to, through the game's input and the interface's hit test.
     TabContainer* tabs = panel->get_tabs();
     const Rect2 tab = tabs->get_tab_rect(1);
-    click_at(tabs->get_global_rect().position + tab.position + tab.size * 0.5f);
+    test_input::click_at(*tree, tabs->get_global_rect().position + tab.position + tab.size * 0.5f);
     ASSERT_EQ(tabs->get_current_tab(), 1);
     ASSERT_EQ(panel->get_pen_cards().size(), 3u);
     EXPECT_EQ(panel->get_pen_cards()[1]->get_status_text(), "饥饿\n待收 40 个蛋");
     EXPECT_EQ(panel->get_pen_cards()[2]->get_shown_pending(), 2) << "hen 2 is the row whose slot is written as text";
     Button* collect_all = panel->find_row_button(FarmWorkshop::PEN_ROW, "收取全部");
     ASSERT_TRUE(collect_all != nullptr && collect_all->is_visible_in_tree());
-    click_at(collect_all->get_global_rect().get_center());
+    test_input::click_at(*tree, collect_all->get_global_rect().get_center());
     EXPECT_EQ(held(EGG), 55) << "every chicken row's eggs, whatever its slot";
     EXPECT_EQ(fm->farm.pending_products(FarmCatalog::PEN_CHICKEN), 0);
     EXPECT_EQ(panel->get_pen_cards()[1]->get_shown_pending(), 0);

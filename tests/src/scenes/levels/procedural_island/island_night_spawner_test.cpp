@@ -23,6 +23,18 @@
 
 namespace {
 
+// The boss behind `boss_id` (of `boss_max` health) is still standing, unharmed by the day: still damageable,
+// at full health, out of the spawner's burn table and without the day burn's visual. `when` names the
+// moment in the messages.
+void expect_boss_untouched(IslandNightSpawner* spawner, ObjectID boss_id, int64_t boss_max, const char* when) {
+    auto* b = dynamic_cast<Enemy*>(ObjectDB::get_instance(boss_id));
+    ASSERT_NE(b, nullptr) << when << ": the boss is gone";
+    EXPECT_TRUE(b->is_damageable()) << when;
+    EXPECT_EQ(b->health_component->get_current_health(), boss_max) << when << ": the boss was burned";
+    EXPECT_FALSE(spawner->is_burning(b)) << when << ": the boss is in the burn table";
+    EXPECT_EQ(BurnDebuffVfx::find(b, BurnDebuffVfx::DAY_NAME), nullptr) << when << ": the boss shows the day burn";
+}
+
 TEST(NightSpawnerRules, PoolsWidenWithTheDayAndLeaveShootersOutAtTheirCap) {
     IslandNightSpawner s;
     auto kinds_on = [&](int64_t day, bool shooters) {
@@ -217,30 +229,22 @@ TEST_F(Night, ABossAliveAtDawnTakesNoDayBurnWhileAMonsterBesideItBurnsToDeath) {
     const ObjectID monster_id = monster->get_instance_id();
     const ObjectID boss_id = boss->get_instance_id();
 
-    auto boss_untouched = [&](const char* when) {
-        auto* b = dynamic_cast<Enemy*>(ObjectDB::get_instance(boss_id));
-        ASSERT_NE(b, nullptr) << when << ": the boss is gone";
-        EXPECT_TRUE(b->is_damageable()) << when;
-        EXPECT_EQ(b->health_component->get_current_health(), boss_max) << when << ": the boss was burned";
-        EXPECT_FALSE(spawner->is_burning(b)) << when << ": the boss is in the burn table";
-        EXPECT_EQ(BurnDebuffVfx::find(b, BurnDebuffVfx::DAY_NAME), nullptr) << when << ": the boss shows the day burn";
-    };
     // Dawn, as the level wires it: the cycle turns to day, then the spawner stops spawning.
     cycle->_process(200.0);
     ASSERT_FALSE(cycle->is_night);
     spawner->set_active(false);
     EXPECT_TRUE(spawner->is_burning(monster));
-    boss_untouched("at dawn");
+    expect_boss_untouched(spawner, boss_id, boss_max, "at dawn");
     tree.advance(6.0);
     auto* still = dynamic_cast<Enemy*>(ObjectDB::get_instance(monster_id));
     EXPECT_TRUE(still == nullptr || !still->is_damageable()) << "the monster beside the boss did not burn to death";
-    boss_untouched("six seconds into the day");
+    expect_boss_untouched(spawner, boss_id, boss_max, "six seconds into the day");
     EXPECT_TRUE(spawner->is_boss_alive());
     // Dusk and the next dawn: still nothing for the boss.
     spawner->set_active(true);
     spawner->set_active(false);
     tree.advance(3.0);
-    boss_untouched("the next dawn");
+    expect_boss_untouched(spawner, boss_id, boss_max, "the next dawn");
 }
 
 TEST_F(Night, TheTenthNightRaisesTheCasterOffScreenAndItsDeathEndsTheBoss) {
@@ -427,12 +431,7 @@ TEST(IslandLevelDawn, TheFifthNightsBossOutlivesTheDawnThatBurnsTheNightsMonster
     ASSERT_FALSE(cycle->is_night);
     tree.advance(6.0);
     EXPECT_EQ(spawner->get_alive_count(), 0) << "the night's monsters outlived six seconds of day";
-    auto* standing = dynamic_cast<Enemy*>(ObjectDB::get_instance(boss_id));
-    ASSERT_NE(standing, nullptr) << "the boss did not outlive the dawn";
-    EXPECT_TRUE(standing->is_damageable());
-    EXPECT_EQ(standing->health_component->get_current_health(), boss_max) << "the dawn burned the boss";
-    EXPECT_FALSE(spawner->is_burning(standing));
-    EXPECT_EQ(BurnDebuffVfx::find(standing, BurnDebuffVfx::DAY_NAME), nullptr);
+    ASSERT_NO_FATAL_FAILURE(expect_boss_untouched(spawner, boss_id, boss_max, "six seconds into day 6"));
     EXPECT_TRUE(spawner->is_boss_alive());
 }
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
@@ -19,7 +22,6 @@
 #include "src/resources/farm/farm_livestock_catalog.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
-#include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/farm_workshop/farm_animal_card.hpp"
@@ -28,6 +30,8 @@
 #include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
 #include "src/scenes/ui/item_icon_count/item_icon_count.hpp"
 #include "tests/src/resources/farm/farm_test_support.hpp"
+#include "tests/src/scenes/ui/main_menu/menu_test_support.hpp"
+#include "tests/support/toast_texts.hpp"
 
 using namespace farm_test;
 
@@ -72,11 +76,7 @@ protected:
     }
     // A left click at the middle of `rect`, through the tree's input and the interface's hit test.
     void click(const Rect2& rect) {
-        const Vector2 at = rect.position + rect.size * 0.5f;
-        InputEventMouseButton down(MouseButton::LEFT, true, at);
-        tree->push_input(down);
-        InputEventMouseButton up(MouseButton::LEFT, false, at);
-        tree->push_input(up);
+        menu_test::click_rect_middle(*tree, rect);
         tree->step(2);
     }
     void click(const Control* control) { click(control->get_global_rect()); }
@@ -87,23 +87,10 @@ protected:
         click(tab);
         ASSERT_EQ(tabs->get_current_tab(), index);
     }
-    // The toasts queued or showing, one a line.
-    std::string toasts() const {
-        std::string out;
-        auto* hub = autoload<GameNotificationHub>();
-        if (hub == nullptr) return out;
-        for (const PanelContainer* toast : hub->get_active_toasts())
-            out += GameNotificationHub::get_toast_text(toast) + "\n";
-        for (const auto& p : hub->get_pending()) out += p.text + "\n";
-        return out;
-    }
-    // One of the toasts reads `text` whole.
-    bool toasted(const std::string& text) const {
-        std::string all = toasts(), line = text;
-        all.insert(all.begin(), '\n');
-        line.insert(line.begin(), '\n');
-        line += '\n';
-        return all.find(line) != std::string::npos;
+    // One of the toasts queued or showing reads `text` whole.
+    static bool toasted(const std::string& text) {
+        const std::vector<std::string> shown = test_toasts::texts();
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
     }
     void TearDown() override {
         FarmWorld::TearDown();
@@ -184,7 +171,8 @@ TEST_F(FarmPanel, HarvestAllSumsUpInTheOrderOfTheHarvest) {
     Button* all = collect_all();
     ASSERT_TRUE(all != nullptr && !all->is_disabled());
     click(all);
-    EXPECT_TRUE(toasted("收取 小麦 x7，土豆 x2（种子 小麦种子 x1，土豆种子 x1）（鱼饵 普通鱼饵 x1）")) << toasts();
+    EXPECT_TRUE(toasted("收取 小麦 x7，土豆 x2（种子 小麦种子 x1，土豆种子 x1）（鱼饵 普通鱼饵 x1）"))
+        << ::testing::PrintToString(test_toasts::texts());
     for (int64_t i = 0; i < 3; ++i) EXPECT_TRUE(farm()->get_plot_view(i).empty) << i;
 }
 

@@ -31,6 +31,7 @@
 #include "src/scenes/entities/player/player_services_boot.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_content.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "tests/support/toast_texts.hpp"
 
 namespace menu_test {
 
@@ -103,14 +104,7 @@ protected:
     }
 
     // Every toast text queued or shown so far.
-    std::vector<std::string> toasts() const {
-        std::vector<std::string> out;
-        if (GameNotificationHub* h = hub()) {
-            for (PanelContainer* p : h->get_active_toasts()) out.push_back(GameNotificationHub::get_toast_text(p));
-            for (const auto& pending : h->get_pending()) out.push_back(pending.text);
-        }
-        return out;
-    }
+    std::vector<std::string> toasts() const { return test_toasts::texts(hub()); }
     bool toasted(const std::string& source) const {
         const std::string shown = LocaleManager::tr(source);
         for (const std::string& t : toasts())
